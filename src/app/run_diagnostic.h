@@ -1,0 +1,23 @@
+// The whole run: banner, phases A to L in their fixed order over one table.
+#pragma once
+
+#include <stdint.h>
+
+#include "app/platform.h"
+#include "app/port_table.h"
+#include "report/report_writer.h"
+
+namespace zeltra {
+
+// Writes the banner and the first heading.
+void printBanner(ReportWriter& out);
+
+// Phase F: for each present port, the data loopback and then the signal
+// loopback, both finished before the next port.
+void runLoopbackTests(PortIo& io, PortTable& table);
+
+// Runs the diagnostic once and returns the exit code, 0 at its end. A console
+// break ends the run through RunControl::endRun(255) instead.
+uint8_t runDiagnostic(Platform& platform);
+
+}  // namespace zeltra

@@ -1,0 +1,13 @@
+#include "hw/port_io.h"
+
+#include "hw/board_ports.h"
+
+namespace zeltra {
+
+void ioDelay(PortIo& io, uint16_t count) {
+  for (uint16_t k = 0; k < count; ++k) {
+    io.outByte(kIoDelayPort, static_cast<uint8_t>(k));
+  }
+}
+
+}  // namespace zeltra

@@ -1,0 +1,21 @@
+// Data loopback through an external plug (TXD to RXD) and the baud sweep.
+#pragma once
+
+#include <stdint.h>
+
+#include "app/port_table.h"
+#include "hw/port_io.h"
+
+namespace zeltra {
+
+inline constexpr uint16_t kPretestDivisor = 48;     // 2400 baud
+inline constexpr uint16_t kDataTimeoutTicks = 10000;
+
+// Sends 0x00 at `divisor` and waits, interrupts off, for it to come back;
+// true when it came back as 0x00 within the bound.
+bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor);
+
+// Pre-test at 2400 baud, then divisors 1, 2, 4, ..., 64 until one passes.
+void testDataLoopback(PortIo& io, PortTable& table, PortIndex i);
+
+}  // namespace zeltra

@@ -1,0 +1,7 @@
+#include "loopback/signal_loopback.h"
+
+namespace zeltra {
+
+void testSignalLoopback(PortIo&, PortTable&, PortIndex) {}
+
+}  // namespace zeltra

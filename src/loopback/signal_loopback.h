@@ -1,0 +1,17 @@
+// Modem-signal loopback: RTS to CTS and DTR to DSR, RI and DCD on both edges,
+// timed with the interval timer.
+#pragma once
+
+#include <stdint.h>
+
+#include "app/port_table.h"
+#include "hw/port_io.h"
+
+namespace zeltra {
+
+inline constexpr uint16_t kSignalTimeoutTicks = 65000;
+
+// Writes the four flags and two delays of port i; leaves MCR = savedMcr.
+void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i);
+
+}  // namespace zeltra

@@ -1,0 +1,13 @@
+// Phases J and K: the shared-IRQ findings and the loopback results.
+#pragma once
+
+#include "app/port_table.h"
+#include "report/report_writer.h"
+
+namespace zeltra {
+
+void printSharedIrqSection(ReportWriter& out, const PortTable& table);
+
+void printLoopbackSection(ReportWriter& out, const PortTable& table);
+
+}  // namespace zeltra

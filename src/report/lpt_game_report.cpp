@@ -1,0 +1,7 @@
+#include "report/lpt_game_report.h"
+
+namespace zeltra {
+
+void printParallelAndGamePorts(PortIo&, ReportWriter&) {}
+
+}  // namespace zeltra

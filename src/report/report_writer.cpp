@@ -1,0 +1,103 @@
+#include "report/report_writer.h"
+
+namespace zeltra {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kBreakExitCode = 255;
+
+// Decimal digits of value into the end of `digits`; returns how many.
+uint8_t toDecimal(uint32_t value, uint8_t (&digits)[10]) {
+  uint8_t count = 0;
+  do {
+    digits[9 - count] = static_cast<uint8_t>('0' + value % 10);
+    value /= 10;
+    ++count;
+  } while (value != 0);
+  return count;
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter(Console& console, RunControl& control)
+    : console_(console),
+      control_(control),
+      characterDevice_(console.isCharacterDevice()),
+      failed_(false),
+      buffered_(0),
+      buffer_() {}
+
+void ReportWriter::text(const char* bytes) {
+  pollBreak();
+  uint16_t length = 0;
+  while (bytes[length] != 0) ++length;
+  put(reinterpret_cast<const uint8_t*>(bytes), length);
+}
+
+void ReportWriter::number(uint32_t value, uint8_t width) {
+  pollBreak();
+  uint8_t field[255 + 10];
+  uint8_t digits[10];
+  uint8_t count = toDecimal(value, digits);
+  uint16_t length = 0;
+  for (uint8_t pad = count; pad < width; ++pad) field[length++] = ' ';
+  for (uint8_t k = 10 - count; k < 10; ++k) field[length++] = digits[k];
+  put(field, length);
+}
+
+void ReportWriter::microseconds(Microseconds value) {
+  pollBreak();
+  uint8_t field[16];
+  uint8_t digits[10];
+  uint8_t count = toDecimal(value.hundredths / 100, digits);
+  uint16_t length = 0;
+  for (uint8_t k = 10 - count; k < 10; ++k) field[length++] = digits[k];
+  uint8_t fraction = static_cast<uint8_t>(value.hundredths % 100);
+  field[length++] = '.';
+  field[length++] = static_cast<uint8_t>('0' + fraction / 10);
+  field[length++] = static_cast<uint8_t>('0' + fraction % 10);
+  put(field, length);
+}
+
+void ReportWriter::endLine() {
+  pollBreak();
+  const uint8_t lineEnd[2] = {kCarriageReturn, kLineFeed};
+  put(lineEnd, 2);
+}
+
+void ReportWriter::beginPortList() {
+  flush();
+  failed_ = false;
+}
+
+void ReportWriter::pollBreak() {
+  if (control_.breakPending()) {
+    flush();
+    control_.endRun(kBreakExitCode);
+  }
+}
+
+void ReportWriter::flush() {
+  if (buffered_ == 0) return;
+  if (!failed_ && !console_.write(buffer_, buffered_)) failed_ = true;
+  buffered_ = 0;
+}
+
+void ReportWriter::put(const uint8_t* bytes, uint16_t length) {
+  if (failed_) return;
+  if (characterDevice_) {
+    if (length != 0 && !console_.write(bytes, length)) failed_ = true;
+    return;
+  }
+  for (uint16_t k = 0; k < length; ++k) {
+    if (buffered_ == kBufferSize) {
+      flush();
+      if (failed_) return;
+    }
+    buffer_[buffered_++] = bytes[k];
+  }
+}
+
+}  // namespace zeltra

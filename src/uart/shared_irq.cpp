@@ -1,0 +1,7 @@
+#include "uart/shared_irq.h"
+
+namespace zeltra {
+
+void testSharedIrqs(PortIo&, PortTable&) {}
+
+}  // namespace zeltra

@@ -1,0 +1,60 @@
+#include "fake_host.h"
+
+#include <algorithm>
+
+namespace zeltra::test {
+
+bool FakeConsole::write(const uint8_t* bytes, uint16_t length) {
+  ++writes;
+  if (failAtWrite != 0 && (writes == failAtWrite || (failForever && writes > failAtWrite))) {
+    return false;
+  }
+  output.append(reinterpret_cast<const char*>(bytes), length);
+  return true;
+}
+
+bool FakePortListFile::openForReading() {
+  ++operations;
+  ++opens;
+  if (failOpen || !content || mode_ != Mode::Closed) return false;
+  mode_ = Mode::Reading;
+  position_ = 0;
+  return true;
+}
+
+int16_t FakePortListFile::read(uint8_t* buffer, uint16_t capacity) {
+  ++operations;
+  if (mode_ != Mode::Reading) return -1;
+  if (failReadAfter >= 0 && position_ >= static_cast<size_t>(failReadAfter)) return -1;
+  size_t available = content->size() - position_;
+  size_t take = std::min<size_t>({available, capacity, readChunk});
+  if (failReadAfter >= 0) take = std::min<size_t>(take, failReadAfter - position_);
+  std::copy_n(content->data() + position_, take, buffer);
+  position_ += take;
+  return static_cast<int16_t>(take);
+}
+
+bool FakePortListFile::create() {
+  ++operations;
+  ++creates;
+  if (failCreate || mode_ != Mode::Closed) return false;
+  mode_ = Mode::Writing;
+  content = std::string();
+  return true;
+}
+
+bool FakePortListFile::write(const uint8_t* bytes, uint16_t length) {
+  ++operations;
+  if (mode_ != Mode::Writing || failWrite) return false;
+  content->append(reinterpret_cast<const char*>(bytes), length);
+  return true;
+}
+
+bool FakePortListFile::close() {
+  ++operations;
+  bool wasOpen = mode_ != Mode::Closed;
+  mode_ = Mode::Closed;
+  return wasOpen && !failClose;
+}
+
+}  // namespace zeltra::test

@@ -1,0 +1,71 @@
+// Console, port-list file and run control for tests: output collected in
+// memory, a file held in memory, and failures and console breaks on cue.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/platform.h"
+
+namespace zeltra::test {
+
+// Thrown by FakeRunControl::endRun so a test sees the run end.
+struct RunEnded {
+  uint8_t exitCode;
+};
+
+class FakeConsole : public Console {
+ public:
+  bool characterDevice = true;
+  // 1-based index of the write() call that fails; 0 never.
+  int failAtWrite = 0;
+  // Fail that write and every later one.
+  bool failForever = false;
+
+  std::string output;  // bytes that reached standard output
+  int writes = 0;
+
+  bool isCharacterDevice() override { return characterDevice; }
+  bool write(const uint8_t* bytes, uint16_t length) override;
+};
+
+class FakePortListFile : public PortListFile {
+ public:
+  // Content of TALVIREN.CFG; nullopt when there is no such file.
+  std::optional<std::string> content;
+  bool failOpen = false;
+  // Reading fails once this many bytes have been delivered; -1 never.
+  long failReadAfter = -1;
+  bool failClose = false;
+  bool failCreate = false;
+  bool failWrite = false;
+  // Bytes handed out per read() call.
+  uint16_t readChunk = 128;
+
+  int opens = 0;
+  int creates = 0;
+  int operations = 0;  // every call of any operation
+
+  bool openForReading() override;
+  int16_t read(uint8_t* buffer, uint16_t capacity) override;
+  bool create() override;
+  bool write(const uint8_t* bytes, uint16_t length) override;
+  bool close() override;
+
+ private:
+  enum class Mode { Closed, Reading, Writing } mode_ = Mode::Closed;
+  size_t position_ = 0;
+};
+
+class FakeRunControl : public RunControl {
+ public:
+  // 1-based index of the breakPending() poll that reports a break; 0 never.
+  int breakAtPoll = 0;
+  int polls = 0;
+
+  bool breakPending() override { return ++polls == breakAtPoll; }
+  [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
+};
+
+}  // namespace zeltra::test

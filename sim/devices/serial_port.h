@@ -1,0 +1,50 @@
+// One serial port of the simulated PC: the UART chip, the card's interrupt
+// driver onto its ISA IRQ line, and whatever is plugged into the connector.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bus.h"
+#include "irq_line.h"
+#include "serial_port_config.h"
+#include "signal_recorder.h"
+
+namespace zeltra::sim {
+
+// Every register of the UART as it stands, for checks after a run.
+struct UartState {
+  bool answering;    // claims its ports now (faults may hide it)
+  uint16_t divisor;  // DLM:DLL
+  uint8_t ier;
+  uint8_t lcr;
+  uint8_t mcr;
+  uint8_t fcr;       // last FCR written (16550/16550A; 0 on others)
+  bool fifoEnabled;
+  uint8_t lsr;       // without the side effects of a read
+  uint8_t msr;       // without the side effects of a read
+  uint8_t scr;
+  bool intr;         // the UART's INTR output
+};
+
+class SerialPort : public Device {
+ public:
+  // Claims base..base+7 on the bus; `line` is the ISA IRQ line the card is
+  // jumpered to, or null when it is not wired. `name` is used in traces.
+  SerialPort(Bus& bus, IrqLine* line, SignalRecorder* recorder, const SerialPortConfig& config,
+             const std::string& name);
+  ~SerialPort() override;
+
+  uint8_t read(uint16_t port) override;
+  void write(uint16_t port, uint8_t value) override;
+
+  UartState state() const;
+  const SerialPortConfig& config() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zeltra::sim

@@ -1,0 +1,42 @@
+#include "platform/posix/posix_run_control.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+
+namespace zeltra::posix {
+
+namespace {
+
+// Written only by the signal handler, read by breakPending().
+volatile sig_atomic_t breakReceived = 0;
+
+void noteConsoleBreak(int) {
+  breakReceived = 1;
+}
+
+bool handle(int signalNumber, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+bool PosixRunControl::install() {
+  bool installed = handle(SIGINT, noteConsoleBreak);
+  installed = handle(SIGQUIT, noteConsoleBreak) && installed;
+  return handle(SIGPIPE, SIG_IGN) && installed;
+}
+
+bool PosixRunControl::breakPending() {
+  return breakReceived != 0;
+}
+
+void PosixRunControl::endRun(uint8_t exitCode) {
+  std::exit(exitCode);
+}
+
+}  // namespace zeltra::posix

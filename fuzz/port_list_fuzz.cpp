@@ -1,7 +1,9 @@
 // Feeds any bytes to the port-list reader as the content of TALVIREN.CFG,
 // served in chunks of a size the input chooses, and holds the result against
 // the plain model of the rules.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,7 +59,7 @@ struct MemoryFile : PortListFile {
   }
   int16_t read(uint8_t* buffer, uint16_t capacity) override {
     check(open && !writing, "read of a file that is not open for reading");
-    size_t take = std::min<size_t>({data.size() - position, capacity, chunk});
+    size_t take = std::min<size_t>({data.size() - position, size_t{capacity}, size_t{chunk}});
     if (take != 0) std::memcpy(buffer, data.data() + position, take);
     std::memset(buffer + take, 'A', capacity - take);
     position += take;

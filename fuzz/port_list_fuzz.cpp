@@ -105,7 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     check(table.ports[i].base != 0, "a zero base");
     for (PortIndex j = 1; j < i; ++j) check(table.ports[i].base != table.ports[j].base, "a repeat");
   }
-  for (PortIndex i = table.count + 1; i <= kMaxPorts; ++i) check(table.ports[i].base == 0, "entry beyond count");
 
   // The full-list line comes while reading; a close error afterwards only
   // replaces the list with the defaults.

@@ -102,6 +102,47 @@ TEST(PosixRunControl, BreakBeforeTheRunEndsItWithNothingWrittenOrTouched) {
   EXPECT_FALSE(std::filesystem::exists(dir / kPortListFileName));
 }
 
+TEST(PosixRunControl, BreakEndsARunWhoseOutputIsStalled) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    // Nobody reads the pipe: once it is full every write blocks.
+    close(pipeEnds[0]);
+    PosixConsole out(pipeEnds[1]);
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    ReportWriter writer(out, control);
+    for (int line = 0; line < 1000000; ++line) {
+      writer.text("a line of the report that nobody is reading any more");
+      writer.endLine();
+    }
+    _exit(97);
+  }
+  close(pipeEnds[1]);
+  usleep(100 * 1000);
+  kill(child, SIGINT);
+  // Bounded wait, so a run that stays blocked fails the test instead of
+  // hanging it.
+  int status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 1000 && ended == 0; ++tries) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0)
+      usleep(10 * 1000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(pipeEnds[0]);
+  ASSERT_NE(ended, 0) << "the break did not end a run blocked on its output";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
 TEST(PosixRunControl, ClosedPipeOnStandardOutputIsAFailedWriteNotTheEnd) {
   ChildResult result = inChild([](int console) {
     PosixRunControl control;

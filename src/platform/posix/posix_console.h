@@ -18,7 +18,8 @@ class PosixConsole final : public Console {
   bool isCharacterDevice() override;
 
   // Writes all bytes, going on after signals and short writes; false on an
-  // error (with SIGPIPE ignored, a closed pipe is one).
+  // error (with SIGPIPE ignored, a closed pipe is one), and when a console
+  // break interrupts a write that a stalled terminal or pipe holds up.
   bool write(const uint8_t* bytes, uint16_t length) override;
 
  private:

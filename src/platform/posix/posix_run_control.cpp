@@ -19,11 +19,15 @@ bool handle(int signalNumber, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = 0;  // no SA_RESTART: a blocked write returns with EINTR
   return sigaction(signalNumber, &action, nullptr) == 0;
 }
 
 }  // namespace
+
+bool consoleBreakReceived() {
+  return breakReceived != 0;
+}
 
 bool PosixRunControl::install() {
   bool installed = handle(SIGINT, noteConsoleBreak);

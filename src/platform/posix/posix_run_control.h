@@ -7,16 +7,23 @@
 
 namespace zeltra::posix {
 
+// True once SIGINT or SIGQUIT has arrived after PosixRunControl::install();
+// process-wide. The console uses it to give up a write that a break
+// interrupted, so that a stalled terminal or pipe cannot hold the run.
+bool consoleBreakReceived();
+
 class PosixRunControl : public RunControl {
  public:
   virtual ~PosixRunControl() = default;
 
   // Installs the SIGINT and SIGQUIT handlers, and ignores SIGPIPE so that a
   // closed pipe on standard output is a failed write, not the end of the
-  // process. Returns false when a handler could not be installed.
+  // process. The handlers do not restart system calls: a break interrupts a
+  // write that standard output holds up. Returns false when a handler could
+  // not be installed.
   bool install();
 
-  // True once SIGINT or SIGQUIT has arrived after install(); process-wide.
+  // True once SIGINT or SIGQUIT has arrived after install().
   bool breakPending() override;
 
   // Ends the process with this exit code through std::exit. A front end

@@ -5,9 +5,12 @@
 namespace zeltra::linux_host {
 
 Request parseCommandLine(int argc, const char* const* argv) {
-  if (argc <= 1) return Request::Run;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Request::Help;
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Request::Version;
+  if (argc <= 1)
+    return Request::Run;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+    return Request::Help;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return Request::Version;
   return Request::Misused;
 }
 

@@ -18,8 +18,12 @@ void DirectPortIo::outByte(uint16_t port, uint8_t value) {
   asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port) : "memory");
 }
 
-void DirectPortIo::disableInterrupts() { stretch_.begin(); }
+void DirectPortIo::disableInterrupts() {
+  stretch_.begin();
+}
 
-void DirectPortIo::enableInterrupts() { stretch_.end(); }
+void DirectPortIo::enableInterrupts() {
+  stretch_.end();
+}
 
 }  // namespace zeltra::linux_host

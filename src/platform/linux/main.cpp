@@ -25,7 +25,8 @@ void writeAll(int fd, const char* text) {
   size_t length = std::strlen(text);
   while (length > 0) {
     ssize_t written = ::write(fd, text, length);
-    if (written <= 0) return;
+    if (written <= 0)
+      return;
     text += written;
     length -= static_cast<size_t>(written);
   }
@@ -34,7 +35,8 @@ void writeAll(int fd, const char* text) {
 // Prints the reason on standard error and gives the exit code, or 0 when
 // access was granted.
 int refuse(AccessRefusal refusal) {
-  if (refusal == AccessRefusal::None) return 0;
+  if (refusal == AccessRefusal::None)
+    return 0;
   writeAll(STDERR_FILENO, refusalMessage(refusal));
   return kNoAccessExitCode;
 }
@@ -56,13 +58,15 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (int code = refuse(grantPortAccess(boardPortRanges()))) return code;
+  if (int code = refuse(grantPortAccess(boardPortRanges())))
+    return code;
   lockMemory();
 
   PosixPortListFile portListFile;
   PortListReading reading;
   PortTable listed = prereadPortList(portListFile, reading);
-  if (int code = refuse(grantPortAccess(runPortRanges(listed)))) return code;
+  if (int code = refuse(grantPortAccess(runPortRanges(listed))))
+    return code;
 
   PosixConsole console;
   PosixRunControl control;

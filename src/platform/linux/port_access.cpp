@@ -45,7 +45,8 @@ std::vector<PortRange> toRanges(const PortSet& ports) {
       continue;
     }
     uint32_t first = port;
-    while (port < kPortSpace && ports.test(port)) ++port;
+    while (port < kPortSpace && ports.test(port))
+      ++port;
     ranges.push_back({static_cast<uint16_t>(first), port - first});
   }
   return ranges;
@@ -56,14 +57,18 @@ std::vector<PortRange> toRanges(const PortSet& ports) {
 bool kernelLockedDown() {
   std::ifstream file(kLockdownFile);
   std::string modes;
-  if (!std::getline(file, modes)) return false;
+  if (!std::getline(file, modes))
+    return false;
   return modes.find("[none]") == std::string::npos && modes.find('[') != std::string::npos;
 }
 
 AccessRefusal refusalFor(int error) {
-  if (error == ENOSYS) return AccessRefusal::Unsupported;
-  if (kernelLockedDown()) return AccessRefusal::KernelLockdown;
-  if (geteuid() != 0) return AccessRefusal::NotRoot;
+  if (error == ENOSYS)
+    return AccessRefusal::Unsupported;
+  if (kernelLockedDown())
+    return AccessRefusal::KernelLockdown;
+  if (geteuid() != 0)
+    return AccessRefusal::NotRoot;
   return AccessRefusal::MissingRawIo;
 }
 
@@ -93,11 +98,14 @@ bool needsIoPrivilegeLevel(const std::vector<PortRange>& ranges) {
 
 AccessRefusal grantPortAccess(const std::vector<PortRange>& ranges) {
   for (const PortRange& range : ranges) {
-    if (range.first >= kIopermLimit) continue;
+    if (range.first >= kIopermLimit)
+      continue;
     unsigned long count = std::min<uint32_t>(range.count, kIopermLimit - range.first);
-    if (ioperm(range.first, count, 1) != 0) return refusalFor(errno);
+    if (ioperm(range.first, count, 1) != 0)
+      return refusalFor(errno);
   }
-  if (needsIoPrivilegeLevel(ranges) && iopl(kFullIoPrivilege) != 0) return refusalFor(errno);
+  if (needsIoPrivilegeLevel(ranges) && iopl(kFullIoPrivilege) != 0)
+    return refusalFor(errno);
   return AccessRefusal::None;
 }
 

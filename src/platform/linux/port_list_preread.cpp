@@ -40,7 +40,8 @@ bool RecordingPortListFile::openForReading() {
 
 int16_t RecordingPortListFile::read(uint8_t* buffer, uint16_t capacity) {
   int16_t got = -1;
-  if (bytesRead_ < kMaxPortListBytes) got = file_.read(buffer, capacity);
+  if (bytesRead_ < kMaxPortListBytes)
+    got = file_.read(buffer, capacity);
   PortListReading::Result result{Call::Read, got, {}};
   if (got > 0) {
     result.bytes.assign(buffer, buffer + got);
@@ -55,7 +56,9 @@ bool RecordingPortListFile::create() {
   return true;
 }
 
-bool RecordingPortListFile::write(const uint8_t*, uint16_t) { return true; }
+bool RecordingPortListFile::write(const uint8_t*, uint16_t) {
+  return true;
+}
 
 bool RecordingPortListFile::close() {
   if (writing_) {
@@ -85,7 +88,8 @@ bool ReplayingPortListFile::openForReading() {
 
 int16_t ReplayingPortListFile::read(uint8_t* buffer, uint16_t capacity) {
   const PortListReading::Result* result = next(Call::Read);
-  if (result == nullptr) return -1;
+  if (result == nullptr)
+    return -1;
   size_t length = std::min<size_t>(result->bytes.size(), capacity);
   std::copy_n(result->bytes.begin(), length, buffer);
   return result->value > 0 ? static_cast<int16_t>(length) : result->value;

@@ -23,7 +23,7 @@ struct PortListReading {
   enum class Call { Open, Read, Close };
   struct Result {
     Call call;
-    int16_t value;              // open/close: 1 success, 0 failure; read: its result
+    int16_t value;               // open/close: 1 success, 0 failure; read: its result
     std::vector<uint8_t> bytes;  // read: the bytes delivered
   };
   std::vector<Result> results;

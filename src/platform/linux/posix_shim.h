@@ -27,7 +27,8 @@ class PosixPortListFile final : public PortListFile {
     return fd_ >= 0;
   }
   int16_t read(uint8_t* buffer, uint16_t capacity) override {
-    if (capacity > 16384) capacity = 16384;
+    if (capacity > 16384)
+      capacity = 16384;
     return static_cast<int16_t>(::read(fd_, buffer, capacity));
   }
   bool create() override {

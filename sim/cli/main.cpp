@@ -81,6 +81,7 @@ int run(const CliOptions& options, Clock::time_point start) {
 
   figures.virtualTime = machine.now();
   figures.portAccesses = machine.bus().accesses();
+  figures.operations = control.polls();
   figures.wallSeconds = secondsSince(start);
   if (!traces.finish(machine.now(), error))
     std::cerr << "zeltra-sim: " << error << "\n";

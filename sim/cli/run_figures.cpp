@@ -11,11 +11,13 @@ std::string formatFigures(const RunFigures& figures) {
   std::snprintf(text, sizeof text,
                 "virtual time: %.6f s\n"
                 "port accesses: %llu\n"
+                "console and file operations: %llu\n"
                 "start-up: %.6f s\n"
                 "wall time: %.6f s\n"
                 "speed: %.1f times real time\n",
                 virtualSeconds, static_cast<unsigned long long>(figures.portAccesses),
-                figures.startupSeconds, figures.wallSeconds, ratio);
+                static_cast<unsigned long long>(figures.operations), figures.startupSeconds,
+                figures.wallSeconds, ratio);
   return text;
 }
 

@@ -12,6 +12,7 @@ namespace zeltra::sim::cli {
 struct RunFigures {
   Time virtualTime = 0;       // from power-on to the end of the run
   uint64_t portAccesses = 0;  // bus cycles the diagnostic made
+  uint64_t operations = 0;    // console and file operations (break polls)
   double startupSeconds = 0;  // loading the description and building the machine
   double wallSeconds = 0;     // the whole process up to the end of the run
 };

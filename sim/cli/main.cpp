@@ -1,4 +1,5 @@
 // zeltra-sim: runs the diagnostic on a simulated PC and shows its report.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -97,6 +98,9 @@ int run(const CliOptions& options, Clock::time_point start) {
 int main(int argc, char** argv) {
   using namespace zeltra::sim::cli;
   auto start = Clock::now();
+  // A reader that goes away makes the write fail, as a printer going off
+  // line does on a real PC: the diagnostic notes it and runs to its end.
+  signal(SIGPIPE, SIG_IGN);
   ParseResult parsed = parseCommandLine(argc, argv, isatty(STDOUT_FILENO) == 1);
   if (const int* exitCode = std::get_if<int>(&parsed))
     return *exitCode;

@@ -238,6 +238,17 @@ TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   EXPECT_EQ(past.out, full.out);
 }
 
+// A full disk under the report: the writes fail, and the run still goes to
+// its end and writes the port list.
+TEST(ZeltraSimCli, AFailingStandardOutputDoesNotStopTheRun) {
+  TempDir cwd;
+  ProcessResult result =
+      runProcess(kZeltraSim, {"--stats"}, cwd.path(), std::chrono::seconds(60), "/dev/full");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("virtual time: "), std::string::npos) << result.err;
+  EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), kDefaultPortList);
+}
+
 TEST(ZeltraSimCli, StatsReportTheRunOnStandardError) {
   TempDir cwd;
   ProcessResult result = zeltraSim({"--stats"}, cwd);

@@ -26,7 +26,8 @@ void readSome(int& fd, std::string& into) {
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& directory, std::chrono::milliseconds limit) {
+                         const std::string& directory, std::chrono::milliseconds limit,
+                         const std::string& stdoutPath) {
   ProcessResult result;
   int outPipe[2];
   int errPipe[2];
@@ -43,7 +44,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   if (child == 0) {
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
+    if (stdoutPath.empty()) {
+      dup2(outPipe[1], STDOUT_FILENO);
+    } else {
+      dup2(open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    }
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(errPipe[0]);

@@ -17,8 +17,10 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args` in `directory` and waits at most `limit`.
+// With `stdoutPath` standard output goes to that file instead.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory,
-                         std::chrono::milliseconds limit = std::chrono::seconds(60));
+                         std::chrono::milliseconds limit = std::chrono::seconds(60),
+                         const std::string& stdoutPath = "");
 
 }  // namespace zeltra::test

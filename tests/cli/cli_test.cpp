@@ -216,26 +216,37 @@ TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
   EXPECT_EQ(zeltraSim({"--encoding", "UTF8"}, cwd).out, utf8.out);
 }
 
+// Every run starts without TALVIREN.CFG, so it makes the same operations:
+// the break can fall on any of them, the file's creation included.
 TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   TempDir cwd;
-  ProcessResult full = zeltraSim({"--stats"}, cwd);
+  auto runIn = [&](const TempDir& run, std::vector<std::string> args) {
+    args.insert(args.end(), {"--dir", run.path()});
+    return zeltraSim(args, cwd);
+  };
+  TempDir fullRun;
+  ProcessResult full = runIn(fullRun, {"--stats"});
   ASSERT_EQ(full.exitCode, 0) << full.err;
   uint64_t operations = figure(full.err, "console and file operations");
   ASSERT_GT(operations, 2u) << full.err;
 
   size_t previousLength = 0;
   for (uint64_t n = 1; n <= operations; ++n) {
-    ProcessResult broken = zeltraSim({"--break-at", std::to_string(n)}, cwd);
+    TempDir run;
+    ProcessResult broken = runIn(run, {"--break-at", std::to_string(n)});
     EXPECT_EQ(broken.exitCode, 255) << "break at " << n;
     EXPECT_LT(broken.out.size(), full.out.size()) << "break at " << n;
     EXPECT_EQ(full.out.compare(0, broken.out.size(), broken.out), 0) << "break at " << n;
     EXPECT_GE(broken.out.size(), previousLength) << "break at " << n;
     previousLength = broken.out.size();
   }
-  EXPECT_EQ(zeltraSim({"--break-at", "1"}, cwd).out, "");
-  ProcessResult past = zeltraSim({"--break-at", std::to_string(operations + 1)}, cwd);
-  EXPECT_EQ(past.exitCode, 0);
-  EXPECT_EQ(past.out, full.out);
+  TempDir first;
+  EXPECT_EQ(runIn(first, {"--break-at", "1"}).out, "");
+  EXPECT_FALSE(fs::exists(first.file("TALVIREN.CFG")));
+  TempDir past;
+  ProcessResult unbroken = runIn(past, {"--break-at", std::to_string(operations + 1)});
+  EXPECT_EQ(unbroken.exitCode, 0);
+  EXPECT_EQ(unbroken.out, full.out);
 }
 
 // A full disk under the report: the writes fail, and the run still goes to

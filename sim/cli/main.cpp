@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ namespace zeltra::sim::cli {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
@@ -46,6 +48,11 @@ int listMachines() {
 }
 
 int run(const CliOptions& options, Clock::time_point start) {
+  // A directory opens as an empty file, which would read as a bare machine.
+  std::error_code ignored;
+  if (findPreset(options.machine) == nullptr && fs::is_directory(options.machine, ignored)) {
+    return refuse(options.machine + ": is a directory, not a machine description");
+  }
   LoadResult loaded = loadMachine(options.machine);
   if (!loaded)
     return refuse(loaded.error->describe());

@@ -241,6 +241,19 @@ TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
 
 // Every run starts without TALVIREN.CFG, so it makes the same operations:
 // the break can fall on any of them, the file's creation included.
+// On a terminal the report comes in UTF-8 unless asked otherwise.
+TEST(ZeltraSimCli, ATerminalGetsUtf8ByDefault) {
+  TempDir cwd;
+  ProcessResult onTerminal =
+      runProcess(kZeltraSim, {}, cwd.path(), std::chrono::seconds(60), "", true);
+  ProcessResult utf8 = zeltraSim({"--encoding", "utf8"}, cwd);
+  ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
+  EXPECT_EQ(onTerminal.out, utf8.out);
+  ProcessResult cp866 = runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(),
+                                   std::chrono::seconds(60), "", true);
+  EXPECT_EQ(cp866.out, zeltraSim({}, cwd).out);
+}
+
 TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   TempDir cwd;
   auto runIn = [&](const TempDir& run, std::vector<std::string> args) {

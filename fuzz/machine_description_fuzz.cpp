@@ -26,10 +26,12 @@ void check(bool condition, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   zeltra::sim::LoadResult result = zeltra::sim::parseMachine(text, "fuzz.toml");
-  check(result.machine.has_value() != result.error.has_value(), "not exactly one of machine or error");
+  check(result.machine.has_value() != result.error.has_value(),
+        "not exactly one of machine or error");
   if (result.error) {
     size_t lines = 1;
-    for (char c : text) lines += c == '\n';
+    for (char c : text)
+      lines += c == '\n';
     check(result.error->line <= lines, "error names a line past the end of the text");
     check(!result.error->describe().empty(), "empty error message");
     return 0;
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       io.inByte(static_cast<uint16_t>(port.base + offset));
     }
   }
-  for (size_t i = 0; i < result.machine->serialPorts.size(); ++i) machine.uart(i);
+  for (size_t i = 0; i < result.machine->serialPorts.size(); ++i)
+    machine.uart(i);
   return 0;
 }

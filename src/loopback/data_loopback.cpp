@@ -1,9 +1,50 @@
 #include "loopback/data_loopback.h"
 
+#include "hw/interval_timer.h"
+#include "hw/uart_registers.h"
+#include "loopback/timed_wait.h"
+#include "uart/uart_presence.h"
+
 namespace zeltra {
 
-bool echoTestByte(PortIo&, uint16_t, uint16_t) { return false; }
+namespace {
 
-void testDataLoopback(PortIo&, PortTable&, PortIndex) {}
+// DTR and RTS asserted; OUT1, OUT2 and LOOP off: the byte has to travel out
+// on TXD and back on RXD through the plug.
+constexpr uint8_t kMcrPlugTest = DTR | RTS;
+constexpr uint8_t kTestByte = 0x00;
+// Divisors 1, 2, 4, ..., 64: 115,200 down to 1,800 baud.
+constexpr uint8_t kSweepSteps = 7;
+
+}  // namespace
+
+bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor) {
+  writeDivisor(io, base, divisor);
+  io.disableInterrupts();
+  io.outByte(base + THR, kTestByte);
+  startIntervalTimer(io);
+  // A byte that arrived with an error bit does not end the wait.
+  WaitResult wait = waitFor(io, base + LSR, kDataTimeoutTicks,
+                            [](uint8_t lsr) { return (lsr & LSR_RECEIVE_MASK) == LSR_DR; });
+  io.enableInterrupts();
+  // The tick count alone decides a late byte: too late even if DR showed.
+  if (wait.timedOut)
+    return false;
+  return io.inByte(base + RBR) == kTestByte;
+}
+
+void testDataLoopback(PortIo& io, PortTable& table, PortIndex i) {
+  PortState& port = table.ports[i];
+  io.outByte(port.base + MCR, kMcrPlugTest);
+  if (!echoTestByte(io, port.base, kPretestDivisor))
+    return;
+  for (uint8_t k = 0; k < kSweepSteps; ++k) {
+    uint16_t divisor = static_cast<uint16_t>(1u << k);
+    if (echoTestByte(io, port.base, divisor)) {
+      port.loopbackDivisor = divisor;
+      return;
+    }
+  }
+}
 
 }  // namespace zeltra

@@ -8,7 +8,7 @@
 
 namespace zeltra {
 
-inline constexpr uint16_t kPretestDivisor = 48;     // 2400 baud
+inline constexpr uint16_t kPretestDivisor = 48;  // 2400 baud
 inline constexpr uint16_t kDataTimeoutTicks = 10000;
 
 // Sends 0x00 at `divisor` and waits, interrupts off, for it to come back;

@@ -10,8 +10,12 @@
 namespace zeltra {
 
 inline constexpr uint16_t kSignalTimeoutTicks = 65000;
+// Ticks (about 251 us) the inputs are given to settle after MCR is put back
+// to its saved value, before the first DTR edge.
+inline constexpr uint16_t kSignalSettleTicks = 300;
 
 // Writes the four flags and two delays of port i; leaves MCR = savedMcr.
+// Starts by putting MCR back to savedMcr and letting the inputs settle.
 void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i);
 
 }  // namespace zeltra

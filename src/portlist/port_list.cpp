@@ -1,12 +1,148 @@
 #include "portlist/port_list.h"
 
+#include "portlist/hex_text.h"
+
 namespace zeltra {
 
-// Not built yet: always the four default ports.
-void loadPortList(PortTable& table, PortListFile&, ReportWriter& out) {
-  out.beginPortList();
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kEndOfData = 0x1A;  // Ctrl-Z: nothing after it is read
+constexpr uint16_t kMaxLineLength = 255;
+constexpr uint16_t kChunkSize = 128;
+constexpr uint16_t kListedLineLength = 6;  // four hex digits, CR, LF
+
+// The open port-list file, read a chunk at a time and handed out by bytes.
+struct LineReader {
+  PortListFile& file;
+  ReportWriter& out;
+  uint8_t chunk[kChunkSize] = {};
+  uint16_t position = 0;
+  uint16_t filled = 0;
+  bool endOfData = false;  // end of file, Ctrl-Z or read error: later lines are empty
+  bool readError = false;
+};
+
+// Looks at the next byte of the data without taking it; false at the end of
+// the data. Refills the chunk when it is used up.
+bool peekByte(LineReader& reader, uint8_t& byte) {
+  if (reader.endOfData)
+    return false;
+  if (reader.position == reader.filled) {
+    reader.out.pollBreak();
+    int16_t got = reader.file.read(reader.chunk, kChunkSize);
+    if (got < 0 || got > static_cast<int16_t>(kChunkSize))
+      reader.readError = true;
+    if (got <= 0 || reader.readError) {
+      reader.endOfData = true;
+      return false;
+    }
+    reader.filled = static_cast<uint16_t>(got);
+    reader.position = 0;
+  }
+  byte = reader.chunk[reader.position];
+  if (byte == kEndOfData) {
+    reader.endOfData = true;
+    return false;
+  }
+  return true;
+}
+
+void takeByte(LineReader& reader) {
+  ++reader.position;
+}
+
+// Reads one line into `line` and returns its length. A line ends at CR, and
+// an LF right after the CR belongs to that line end; a lone LF is an ordinary
+// character. Past 255 characters the rest of the line is skipped. At the end
+// of the data, and for the line a read error cut short, the line is empty.
+uint16_t readLine(LineReader& reader, uint8_t (&line)[kMaxLineLength]) {
+  uint16_t length = 0;
+  uint8_t byte = 0;
+  while (peekByte(reader, byte)) {
+    takeByte(reader);
+    if (byte == kCarriageReturn) {
+      if (peekByte(reader, byte) && byte == kLineFeed)
+        takeByte(reader);
+      return length;
+    }
+    if (length < kMaxLineLength)
+      line[length++] = byte;
+  }
+  return reader.readError ? 0 : length;
+}
+
+bool isListed(const PortTable& table, uint16_t base) {
+  for (PortIndex n = 1; n <= table.count; ++n) {
+    if (table.ports[n].base == base)
+      return true;
+  }
+  return false;
+}
+
+// Steps 3.1 to 3.6: accepts addresses until an empty, zero or repeated one,
+// the end of the data, or a full list.
+void readAddresses(PortTable& table, LineReader& reader) {
+  uint8_t line[kMaxLineLength];
+  while (table.count < kMaxPorts) {
+    uint16_t base = parseHex(line, readLine(reader, line));
+    if (base == 0 || isListed(table, base))
+      return;
+    ++table.count;
+    table.ports[table.count].base = base;
+    if (table.count == kMaxPorts) {
+      reader.out.text("Maximum number of ports ");
+      reader.out.number(kMaxPorts);
+      reader.out.endLine();
+    }
+  }
+}
+
+// Uses the four default addresses and writes them to the file anew. A file
+// that cannot be created or written changes nothing else.
+void writeDefaultList(PortTable& table, PortListFile& file, ReportWriter& out) {
   table.count = kDefaultPortCount;
-  for (PortIndex n = 1; n <= kDefaultPortCount; ++n) table.ports[n].base = kDefaultPorts[n];
+  for (PortIndex n = 1; n <= kDefaultPortCount; ++n)
+    table.ports[n].base = kDefaultPorts[n];
+
+  out.pollBreak();
+  if (!file.create())
+    return;
+  bool written = true;
+  for (PortIndex n = 1; n <= kDefaultPortCount && written; ++n) {
+    HexText<4> digits = hexWord(kDefaultPorts[n]);
+    const uint8_t line[kListedLineLength] = {static_cast<uint8_t>(digits.chars[0]),
+                                             static_cast<uint8_t>(digits.chars[1]),
+                                             static_cast<uint8_t>(digits.chars[2]),
+                                             static_cast<uint8_t>(digits.chars[3]),
+                                             kCarriageReturn,
+                                             kLineFeed};
+    out.pollBreak();
+    written = file.write(line, kListedLineLength);
+  }
+  out.pollBreak();
+  file.close();
+}
+
+}  // namespace
+
+void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out) {
+  out.beginPortList();
+  table.count = 0;
+
+  bool fileError = false;
+  out.pollBreak();
+  if (file.openForReading()) {
+    LineReader reader{file, out};
+    readAddresses(table, reader);
+    fileError = reader.readError;
+    out.pollBreak();
+    if (!file.close())
+      fileError = true;
+  }
+  if (fileError || table.count == 0)
+    writeDefaultList(table, file, out);
 }
 
 }  // namespace zeltra

@@ -1,9 +1,112 @@
 #include "report/loopback_report.h"
 
+#include "hw/interval_timer.h"
+#include "hw/uart_registers.h"
+#include "report/cp866.h"
+
 namespace zeltra {
 
-void printSharedIrqSection(ReportWriter&, const PortTable&) {}
+namespace {
 
-void printLoopbackSection(ReportWriter&, const PortTable&) {}
+// Width of the RXD-TXD baud cell, followed by two blanks.
+constexpr uint8_t kBaudWidth = 6;
+
+// A signal cell: the word under its column name, 8 or 7 characters wide.
+void signalCell(ReportWriter& out, bool ok, bool wide) {
+  if (wide) {
+    out.text(ok ? CP866("  есть  ") : CP866("  нет   "));
+  } else {
+    out.text(ok ? CP866(" есть  ") : CP866(" нет   "));
+  }
+}
+
+void pairLine(ReportWriter& out, const PortTable& table, PortIndex i, PortIndex j) {
+  out.text(CP866("активация OUT2 на COM"));
+  out.number(i);
+  if (table.irqShare[i][j] == Shareable) {
+    out.text(CP866(" не мешает работать IRQ"));
+  } else {
+    out.text(CP866(" не дает работать IRQ"));
+  }
+  out.number(table.ports[i].irq);
+  out.text(CP866(" на COM"));
+  out.number(j);
+  out.text(table.irqShare[i][j] == Shareable ? CP866(" -> shareable") : CP866(" -> non-shareable"));
+  out.endLine();
+}
+
+}  // namespace
+
+void printSharedIrqSection(ReportWriter& out, const PortTable& table) {
+  out.text(CP866("-- Check shared IRQ --"));
+  out.endLine();
+  for (PortIndex i = 1; i <= table.count; ++i) {
+    const PortState& port = table.ports[i];
+    if (!port.present)
+      continue;
+    if (port.irq == 0) {
+      out.text(CP866("COM"));
+      out.number(i);
+      out.text(CP866(" не работает IRQ!"));
+      out.endLine();
+      continue;
+    }
+    uint8_t partners = 0;
+    for (PortIndex j = 1; j <= table.count; ++j) {
+      if (j == i || !table.ports[j].present || table.ports[j].irq != port.irq)
+        continue;
+      ++partners;
+      pairLine(out, table, i, j);
+    }
+    if (partners == 0) {
+      out.text(CP866("IRQ"));
+      out.number(port.irq);
+      out.text(CP866(" использует только COM"));
+      out.number(i);
+      out.endLine();
+    }
+  }
+}
+
+void printLoopbackSection(ReportWriter& out, const PortTable& table) {
+  out.text(CP866("-- Check ports by loopback--"));
+  out.endLine();
+  out.text(CP866("COM  RXD-TXD CTS-RTS DTR-DSR DTR-CD DTR-RI"));
+  out.endLine();
+  for (PortIndex i = 1; i <= table.count; ++i) {
+    const PortState& port = table.ports[i];
+    if (!port.present)
+      continue;
+    out.text(CP866("COM"));
+    out.number(i);
+    out.text(CP866(" "));
+    if (port.loopbackDivisor != 0) {
+      out.number(kUartBaudClock / port.loopbackDivisor, kBaudWidth);
+      out.text(CP866("  "));
+    } else {
+      out.text(CP866("  нет   "));
+    }
+    signalCell(out, port.rtsCtsOk, true);
+    signalCell(out, port.dtrDsrOk, true);
+    signalCell(out, port.dtrDcdOk, false);
+    signalCell(out, port.dtrRiOk, false);
+
+    const bool dataOk = port.loopbackDivisor != 0;
+    const bool allOk = dataOk && port.rtsCtsOk && port.dtrDsrOk && port.dtrRiOk && port.dtrDcdOk;
+    const bool anyOk = dataOk || port.rtsCtsOk || port.dtrDsrOk || port.dtrRiOk || port.dtrDcdOk;
+    if (allOk) {
+      out.text(CP866("Порт исправен. "));
+      out.microseconds(ticksToMicroseconds(port.dtrDelayTicks));
+      out.text(CP866("/"));
+      out.microseconds(ticksToMicroseconds(port.rtsDelayTicks));
+      out.text(CP866(" мкс"));
+    } else if (anyOk) {
+      out.text(CP866("Не все исправно. "));
+    } else {
+      out.text(CP866("Заглушка отсутствует"));
+    }
+    out.endLine();
+  }
+}
 
 }  // namespace zeltra

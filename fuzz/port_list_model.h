@@ -1,0 +1,20 @@
+// A second, deliberately plain reading of the port-list file rules, written
+// apart from the reader itself, to hold the reader against.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zeltra::fuzz {
+
+struct PortListModel {
+  std::vector<uint16_t> bases;
+  bool fullMessage = false;  // "Maximum number of ports 16" was written
+  bool rewritten = false;    // the default list was written to the file
+};
+
+// What the reader must make of a file with this content (nullptr: no file).
+PortListModel modelPortList(const std::string* content);
+
+}  // namespace zeltra::fuzz

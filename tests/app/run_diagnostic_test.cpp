@@ -1,0 +1,166 @@
+#include "app/run_diagnostic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "scripted_port_io.h"
+
+namespace zeltra {
+namespace {
+
+using test::Access;
+using test::FakeConsole;
+using test::FakePortListFile;
+using test::RunEnded;
+using test::ScriptedPortIo;
+
+const std::string kBanner =
+    "ZELTRA the check.\r\n"
+    "-- Detected ports, irqs and FIFO ability --\r\n";
+const std::string kDefaultFile = "03F8\r\n02F8\r\n03E8\r\n02E8\r\n";
+
+// Breaks at a chosen poll, and notes at every poll how much output and how
+// many port accesses had happened by then.
+class RecordingRunControl : public RunControl {
+ public:
+  RecordingRunControl(const FakeConsole& console, const ScriptedPortIo& io)
+      : console_(console), io_(io) {}
+
+  int breakAtPoll = 0;
+  std::vector<size_t> outputAtPoll;
+  std::vector<size_t> accessesAtPoll;
+
+  bool breakPending() override {
+    outputAtPoll.push_back(console_.output.size());
+    accessesAtPoll.push_back(io_.accesses().size());
+    return static_cast<int>(outputAtPoll.size()) == breakAtPoll;
+  }
+  [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
+
+ private:
+  const FakeConsole& console_;
+  const ScriptedPortIo& io_;
+};
+
+// A PC whose bus answers 0xFF everywhere and ignores writes.
+struct FloatingBusPc {
+  ScriptedPortIo io{0xFF};
+  FakeConsole console;
+  FakePortListFile file;
+  RecordingRunControl control{console, io};
+  Platform platform{io, console, file, control};
+
+  // The exit code, whether the run returned or ended through endRun.
+  int run() {
+    try {
+      return runDiagnostic(platform);
+    } catch (const RunEnded& ended) {
+      return 256 + ended.exitCode;
+    }
+  }
+};
+
+constexpr int kEndedWith255 = 256 + 255;
+
+std::string sixteenLines() {
+  std::string content;
+  for (int k = 1; k <= 16; ++k)
+    content += std::to_string(100 + k) + "\r\n";
+  return content;
+}
+
+// Index just past phase H's sequence in the recorded accesses, or 0.
+size_t endOfFinalSequence(const std::vector<Access>& accesses) {
+  const std::vector<Access> sequence = {test::cli(), test::out(0x21, 0xA0), test::out(0x20, 0x20),
+                                        test::sti(), test::out(0x21, 0xB8), test::out(0x20, 0x20)};
+  auto found = std::search(accesses.begin(), accesses.end(), sequence.begin(), sequence.end());
+  return found == accesses.end() ? 0 : static_cast<size_t>(found - accesses.begin()) + 6;
+}
+
+TEST(RunDiagnostic, FloatingBusRunPrintsTheBannerAndWritesTheDefaultList) {
+  for (bool characterDevice : {true, false}) {
+    FloatingBusPc pc;
+    pc.console.characterDevice = characterDevice;
+    EXPECT_EQ(pc.run(), 0);
+    EXPECT_EQ(pc.console.output.substr(0, kBanner.size()), kBanner);
+    EXPECT_EQ(pc.file.content, kDefaultFile);
+    EXPECT_NE(endOfFinalSequence(pc.io.accesses()), 0u);
+    EXPECT_TRUE(pc.io.interruptsEnabled());
+  }
+}
+
+TEST(RunDiagnostic, ThePortCountMessageFollowsTheBanner) {
+  FloatingBusPc pc;
+  pc.file.content = sixteenLines();
+  EXPECT_EQ(pc.run(), 0);
+  EXPECT_EQ(pc.console.output.substr(0, kBanner.size() + 28),
+            kBanner + "Maximum number of ports 16\r\n");
+  EXPECT_EQ(pc.file.content, sixteenLines());
+}
+
+TEST(RunDiagnostic, BannerWriteFailureLeavesTheRestOfTheReport) {
+  FloatingBusPc pc;
+  pc.file.content = sixteenLines();
+  pc.console.failAtWrite = 1;
+  EXPECT_EQ(pc.run(), 0);
+  EXPECT_EQ(pc.console.output.substr(0, 28), "Maximum number of ports 16\r\n");
+  EXPECT_EQ(pc.file.content, sixteenLines());
+}
+
+TEST(RunDiagnostic, LostStandardOutputChangesNeitherExitCodeNorFile) {
+  FloatingBusPc pc;
+  pc.file.content = sixteenLines();
+  pc.console.failAtWrite = 5;  // the first write after the banner
+  pc.console.failForever = true;
+  EXPECT_EQ(pc.run(), 0);
+  EXPECT_EQ(pc.console.output, kBanner);
+  EXPECT_EQ(pc.file.content, sixteenLines());
+}
+
+TEST(RunDiagnostic, ConsoleBreakIsTakenOnlyBeforeTheHardwareOrAfterPhaseH) {
+  FloatingBusPc reference;
+  ASSERT_EQ(reference.run(), 0);
+  const size_t endOfH = endOfFinalSequence(reference.io.accesses());
+  ASSERT_NE(endOfH, 0u);
+  for (size_t accesses : reference.control.accessesAtPoll) {
+    EXPECT_TRUE(accesses == 0 || accesses >= endOfH) << "a poll after " << accesses << " accesses";
+  }
+}
+
+TEST(RunDiagnostic, ConsoleBreakEndsTheRunWith255AndNothingAfterIt) {
+  FloatingBusPc reference;
+  ASSERT_EQ(reference.run(), 0);
+  const int polls = static_cast<int>(reference.control.outputAtPoll.size());
+  ASSERT_GT(polls, 2);
+
+  for (bool characterDevice : {true, false}) {
+    for (int poll = 1; poll <= polls; ++poll) {
+      FloatingBusPc pc;
+      pc.console.characterDevice = characterDevice;
+      pc.control.breakAtPoll = poll;
+      ASSERT_EQ(pc.run(), kEndedWith255) << "break at poll " << poll;
+      // What was written before the break is all there is, flushed.
+      const size_t written = reference.control.outputAtPoll[poll - 1];
+      EXPECT_EQ(pc.console.output, reference.console.output.substr(0, written))
+          << "break at poll " << poll;
+      const size_t accessed = reference.control.accessesAtPoll[poll - 1];
+      EXPECT_EQ(pc.io.accesses().size(), accessed) << "break at poll " << poll;
+    }
+  }
+}
+
+TEST(RunDiagnostic, BreakDuringThePortListLeavesTheHardwareUntouched) {
+  FloatingBusPc pc;
+  pc.control.breakAtPoll = 5;  // four console writes of the banner, then the open
+  EXPECT_EQ(pc.run(), kEndedWith255);
+  EXPECT_EQ(pc.console.output, kBanner);
+  EXPECT_EQ(pc.file.operations, 0);
+  EXPECT_TRUE(pc.io.accesses().empty());
+}
+
+}  // namespace
+}  // namespace zeltra

@@ -1,0 +1,40 @@
+#include "hw/port_io.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hw/board_ports.h"
+#include "scripted_port_io.h"
+
+namespace zeltra {
+namespace {
+
+using test::Access;
+using test::ScriptedPortIo;
+
+std::vector<Access> delayWrites(uint16_t count) {
+  std::vector<Access> writes;
+  for (uint16_t k = 0; k < count; ++k)
+    writes.push_back(test::out(kIoDelayPort, k % 256));
+  return writes;
+}
+
+TEST(IoDelay, WritesCountingBytesToTheDelayPortOnly) {
+  for (uint16_t count : {0, 1, 256, 301}) {
+    ScriptedPortIo io;
+    ioDelay(io, count);
+    EXPECT_EQ(io.accesses(), delayWrites(count)) << count << " writes";
+  }
+}
+
+TEST(IoDelay, TheIrqSettleDelayEndsWith44) {
+  ScriptedPortIo io;
+  ioDelay(io, 301);
+  ASSERT_EQ(io.accesses().size(), 301u);
+  EXPECT_EQ(io.accesses().back(), test::out(kIoDelayPort, 44));
+  EXPECT_EQ(io.accesses()[256], test::out(kIoDelayPort, 0));
+}
+
+}  // namespace
+}  // namespace zeltra

@@ -1,0 +1,271 @@
+// Presence test, divisor accessors, snapshot and restore against a scripted
+// bus: the exact accesses, since their order is what keeps a UART intact.
+#include <gtest/gtest.h>
+
+#include "access_log.h"
+#include "hw/uart_registers.h"
+#include "uart/uart_presence.h"
+
+namespace zeltra::test {
+namespace {
+
+constexpr uint16_t kBase = 0x3F8;
+
+AccessLog detectOnly(uint8_t floating, uint16_t base) {
+  ScriptedPortIo io(floating);
+  detectUart(io, base);
+  return io.accesses();
+}
+
+TEST(DetectUart, AnsweringUartIsProbedAndPutBackInOrder) {
+  ScriptedPortIo io;
+  queueAnsweringUart(io, kBase, /*mcr=*/0x0B, /*lcr=*/0x03, /*dll=*/0x0C, /*dlm=*/0x00);
+
+  EXPECT_TRUE(detectUart(io, kBase));
+
+  const AccessLog expected = {
+      cli(),
+      in(reg(kBase, MCR), 0x0B),
+      out(reg(kBase, MCR), 0x03),  // OUT2 off
+      in(reg(kBase, LCR), 0x03),
+      out(reg(kBase, LCR), 0x83),  // DLAB on
+      in(reg(kBase, DLM), 0x00),
+      out(reg(kBase, DLM), 0x00),  // the probe write
+      in(reg(kBase, LCR), 0x83),
+      in(reg(kBase, DLL), 0x0C),
+      in(reg(kBase, DLM), 0x00),
+      out(reg(kBase, DLL), 0xF3),
+      out(reg(kBase, DLM), 0xFF),
+      in(reg(kBase, DLL), 0xF3),
+      in(reg(kBase, DLM), 0xFF),
+      out(reg(kBase, DLL), 0x0C),
+      out(reg(kBase, DLM), 0x00),
+      out(reg(kBase, DLM), 0x00),  // DLM as found
+      out(reg(kBase, LCR), 0x03),
+      out(reg(kBase, MCR), 0x0B),
+      sti(),
+  };
+  EXPECT_EQ(describe(io.accesses()), describe(expected));
+  EXPECT_TRUE(io.interruptsEnabled());
+}
+
+TEST(DetectUart, FloatingBusFailsTheComplementTestWithoutReadingDlmBack) {
+  ScriptedPortIo io(0xFF);
+
+  EXPECT_FALSE(detectUart(io, kBase));
+
+  // LCR reads 0xFF, which equals LCR | DLAB, so the latch is tried; DLL does
+  // not hold its complement, so DLM is not read back.
+  const AccessLog expected = {
+      cli(),
+      in(reg(kBase, MCR), 0xFF),
+      out(reg(kBase, MCR), 0xF7),
+      in(reg(kBase, LCR), 0xFF),
+      out(reg(kBase, LCR), 0xFF),
+      in(reg(kBase, DLM), 0xFF),
+      out(reg(kBase, DLM), 0x00),
+      in(reg(kBase, LCR), 0xFF),
+      in(reg(kBase, DLL), 0xFF),
+      in(reg(kBase, DLM), 0xFF),
+      out(reg(kBase, DLL), 0x00),
+      out(reg(kBase, DLM), 0x00),
+      in(reg(kBase, DLL), 0xFF),
+      out(reg(kBase, DLL), 0xFF),
+      out(reg(kBase, DLM), 0xFF),
+      out(reg(kBase, DLM), 0xFF),
+      out(reg(kBase, LCR), 0xFF),
+      out(reg(kBase, MCR), 0xFF),
+      sti(),
+  };
+  EXPECT_EQ(describe(io.accesses()), describe(expected));
+}
+
+TEST(DetectUart, AllZeroBusFailsTheLcrTestAndSkipsTheLatch) {
+  ScriptedPortIo io(0x00);
+
+  EXPECT_FALSE(detectUart(io, kBase));
+
+  const AccessLog expected = {
+      cli(),
+      in(reg(kBase, MCR), 0x00),
+      out(reg(kBase, MCR), 0x00),
+      in(reg(kBase, LCR), 0x00),
+      out(reg(kBase, LCR), 0x80),
+      in(reg(kBase, DLM), 0x00),
+      out(reg(kBase, DLM), 0x00),
+      in(reg(kBase, LCR), 0x00),
+      out(reg(kBase, DLM), 0x00),
+      out(reg(kBase, LCR), 0x00),
+      out(reg(kBase, MCR), 0x00),
+      sti(),
+  };
+  EXPECT_EQ(describe(io.accesses()), describe(expected));
+}
+
+TEST(DetectUart, LatchWhoseHighByteDoesNotHoldIsNoUart) {
+  ScriptedPortIo io;
+  io.queue(reg(kBase, MCR), {0x00});
+  io.queue(reg(kBase, LCR), {0x03, 0x83});
+  io.queue(reg(kBase, DLM), {0x00, 0x00, 0x00});  // DLM stuck at 0
+  io.queue(reg(kBase, DLL), {0x0C, 0xF3});
+
+  EXPECT_FALSE(detectUart(io, kBase));
+  EXPECT_TRUE(io.interruptsEnabled());
+}
+
+TEST(DetectUart, PutsBackTheDivisorHighByteAfterTheProbeWrite) {
+  // 300 baud: divisor 0x0180. The probe write zeroes DLM, so DLM is read as 0
+  // inside the test; the byte read before it must be written back last.
+  ScriptedPortIo io;
+  queueAnsweringUart(io, kBase, 0x03, 0x03, /*dll=*/0x80, /*dlm=*/0x01);
+
+  EXPECT_TRUE(detectUart(io, kBase));
+
+  AccessLog latchWrites;
+  for (const Access& access : io.accesses()) {
+    if (access.kind == Access::Out &&
+        (access.port == reg(kBase, DLL) || access.port == reg(kBase, DLM)))
+      latchWrites.push_back(access);
+  }
+  const AccessLog expected = {
+      out(reg(kBase, DLM), 0x00),                              // probe
+      out(reg(kBase, DLL), 0x7F), out(reg(kBase, DLM), 0xFF),  // complements
+      out(reg(kBase, DLL), 0x80), out(reg(kBase, DLM), 0x00),  // as read in the test
+      out(reg(kBase, DLM), 0x01),                              // as found
+  };
+  EXPECT_EQ(describe(latchWrites), describe(expected));
+}
+
+TEST(DivisorLatch, ReadsHighThenLowAndPutsLcrBack) {
+  ScriptedPortIo io;
+  io.queue(reg(kBase, LCR), {0x1B});
+  io.queue(reg(kBase, DLM), {0x01});
+  io.queue(reg(kBase, DLL), {0x80});
+
+  EXPECT_EQ(readDivisor(io, kBase), 0x0180);
+
+  const AccessLog expected = {
+      in(reg(kBase, LCR), 0x1B), out(reg(kBase, LCR), 0x9B), in(reg(kBase, DLM), 0x01),
+      in(reg(kBase, DLL), 0x80), out(reg(kBase, LCR), 0x1B),
+  };
+  EXPECT_EQ(describe(io.accesses()), describe(expected));
+}
+
+TEST(DivisorLatch, WritesLowThenHighAndPutsLcrBack) {
+  ScriptedPortIo io;
+  io.queue(reg(kBase, LCR), {0x03});
+
+  writeDivisor(io, kBase, 0x0180);
+
+  const AccessLog expected = {
+      in(reg(kBase, LCR), 0x03),  out(reg(kBase, LCR), 0x83), out(reg(kBase, DLL), 0x80),
+      out(reg(kBase, DLM), 0x01), out(reg(kBase, LCR), 0x03),
+  };
+  EXPECT_EQ(describe(io.accesses()), describe(expected));
+}
+
+PortTable tableOf(std::initializer_list<uint16_t> bases) {
+  PortTable table = {};
+  for (uint16_t base : bases)
+    table.ports[++table.count].base = base;
+  return table;
+}
+
+TEST(ProbePorts, SnapshotsInOrderThenQuietensAndSkipsSilentAddresses) {
+  ScriptedPortIo io;
+  queueAnsweringUart(io, 0x3F8, /*mcr=*/0x1B, 0x03, /*dll=*/0x80, /*dlm=*/0x01);
+  io.queue(reg(0x3F8, MCR), {0x1B});
+  io.queue(reg(0x3F8, MSR), {0xB1});
+  io.queue(reg(0x3F8, IER), {0x05});
+  io.queue(reg(0x3F8, LCR), {0x03});
+  io.queue(reg(0x3F8, DLM), {0x01});
+  io.queue(reg(0x3F8, DLL), {0x80});
+  PortTable table = tableOf({0x3F8, 0x2F8});
+
+  probePorts(io, table);
+
+  const PortState& found = table.ports[1];
+  EXPECT_EQ(found.present, 1);
+  EXPECT_EQ(found.savedMcr, 0x1B);
+  EXPECT_EQ(found.savedMsr, 0xB1);
+  EXPECT_EQ(found.savedIer, 0x05);
+  EXPECT_EQ(found.savedDivisor, 0x0180);
+
+  // What the presence test alone does to an answering UART comes first.
+  ScriptedPortIo reference;
+  queueAnsweringUart(reference, 0x3F8, 0x1B, 0x03, 0x80, 0x01);
+  detectUart(reference, 0x3F8);
+  AccessLog afterDetect = accessesAt(io.accesses(), 0x3F8);
+  const AccessLog detect = accessesAt(reference.accesses(), 0x3F8);
+  ASSERT_GT(afterDetect.size(), detect.size());
+  EXPECT_EQ(describe(AccessLog(afterDetect.begin(), afterDetect.begin() + detect.size())),
+            describe(detect));
+  afterDetect.erase(afterDetect.begin(), afterDetect.begin() + detect.size());
+  const AccessLog expected = {
+      in(0x3FC, 0x1B),  in(0x3FE, 0xB1),  in(0x3F9, 0x05),  // MCR, MSR, IER
+      in(0x3FB, 0x03),  out(0x3FB, 0x83), in(0x3F9, 0x01),
+      in(0x3F8, 0x80),  out(0x3FB, 0x03), out(0x3F9, 0x00),  // IER 0
+      out(0x3FC, 0x03),                                      // OUT2 and LOOP off
+  };
+  EXPECT_EQ(describe(afterDetect), describe(expected));
+
+  // Where nothing answered only the presence test ran and nothing was recorded.
+  EXPECT_EQ(table.ports[2].present, 0);
+  EXPECT_EQ(table.ports[2].savedMcr, 0);
+  EXPECT_EQ(table.ports[2].savedDivisor, 0);
+  EXPECT_EQ(describe(accessesAt(io.accesses(), 0x2F8)),
+            describe(accessesAt(detectOnly(0xFF, 0x2F8), 0x2F8)));
+}
+
+TEST(RestorePorts, WritesTheSnapshotBackToAPortThatAnswersAgain) {
+  ScriptedPortIo io;
+  queueAnsweringUart(io, 0x3F8, /*mcr=*/0x03, 0x03, /*dll=*/0x01, /*dlm=*/0x00);
+  io.queue(reg(0x3F8, LCR), {0x03});
+  PortTable table = tableOf({0x3F8});
+  PortState& port = table.ports[1];
+  port.present = 1;
+  port.savedDivisor = 0x0180;
+  port.savedMcr = 0x1B;
+  port.savedIer = 0x05;
+
+  restorePorts(io, table);
+
+  ScriptedPortIo reference;
+  queueAnsweringUart(reference, 0x3F8, 0x03, 0x03, 0x01, 0x00);
+  detectUart(reference, 0x3F8);
+  AccessLog expected = reference.accesses();
+  append(expected, {
+                       in(0x3FB, 0x03), out(0x3FB, 0x83), out(0x3F8, 0x80), out(0x3F9, 0x01),
+                       out(0x3FB, 0x03),  // divisor
+                       out(0x3FC, 0x1B),  // MCR
+                       out(0x3F9, 0x05),  // IER
+                   });
+  EXPECT_EQ(describe(io.accesses()), describe(expected));
+}
+
+TEST(RestorePorts, LeavesAloneAnAddressThatAnswersOnlyNow) {
+  // No UART answered at 0x2F8 in phase C, so its snapshot is all zeros; one
+  // answering now must not get divisor 0, MCR 0 and IER 0.
+  ScriptedPortIo io;
+  queueAnsweringUart(io, 0x2F8, 0x0B, 0x03, 0x0C, 0x00);
+  PortTable table = tableOf({0x2F8});
+
+  restorePorts(io, table);
+
+  EXPECT_TRUE(accessesAt(io.accesses(), 0x2F8).empty()) << describe(io.accesses());
+}
+
+TEST(RestorePorts, WritesNothingBackToAPortThatNoLongerAnswers) {
+  ScriptedPortIo io(0xFF);
+  PortTable table = tableOf({0x3E8});
+  table.ports[1].present = 1;
+  table.ports[1].savedDivisor = 12;
+  table.ports[1].savedMcr = 0x0B;
+
+  restorePorts(io, table);
+
+  EXPECT_EQ(describe(io.accesses()), describe(detectOnly(0xFF, 0x3E8)));
+}
+
+}  // namespace
+}  // namespace zeltra::test

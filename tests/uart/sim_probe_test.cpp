@@ -481,5 +481,22 @@ TEST(PresetsOnSimulatedPc, SharedIrqReportsTheBlockAndRestoresOut2) {
   EXPECT_EQ(machine.slaveMask(), description.slaveMask);
 }
 
+TEST(PresetsOnSimulatedPc, SixteenPortsOnOneShareableLineFillEveryPair) {
+  MachineDescription description = preset("sixteen");
+  ASSERT_EQ(description.serialPorts.size(), 16u);
+  Machine machine(description);
+
+  PortTable table = probe(machine.io(), description);
+  restorePorts(machine.io(), table);
+
+  for (PortIndex i = 1; i <= 16; ++i) {
+    EXPECT_EQ(table.ports[i].irq, 10) << "COM" << int(i);
+    for (PortIndex j = 1; j <= 16; ++j) {
+      EXPECT_EQ(table.irqShare[i][j], i == j ? NotTested : Shareable) << i << "," << j;
+    }
+  }
+  expectAsFound(machine);
+}
+
 }  // namespace
 }  // namespace zeltra::test

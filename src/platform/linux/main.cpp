@@ -1,0 +1,77 @@
+// `zeltra`: the diagnostic on a Linux x86 PC, on the real I/O ports.
+//
+// Order of a start: the command line; access to the board's fixed ports
+// (this is where a missing permission shows, before anything is written or
+// touched); the port list, read once ahead of the run; access to the listed
+// ports; then the run itself, which reads the port list again from memory.
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/run_diagnostic.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/direct_port_io.h"
+#include "platform/linux/port_access.h"
+#include "platform/linux/port_list_preread.h"
+#include "platform/linux/posix_shim.h"
+
+namespace {
+
+using namespace zeltra;
+using namespace zeltra::linux_host;
+
+void writeAll(int fd, const char* text) {
+  size_t length = std::strlen(text);
+  while (length > 0) {
+    ssize_t written = ::write(fd, text, length);
+    if (written <= 0)
+      return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// Prints the reason on standard error and gives the exit code, or 0 when
+// access was granted.
+int refuse(AccessRefusal refusal) {
+  if (refusal == AccessRefusal::None)
+    return 0;
+  writeAll(STDERR_FILENO, refusalMessage(refusal));
+  return kNoAccessExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  switch (parseCommandLine(argc, argv)) {
+    case Request::Help:
+      writeAll(STDOUT_FILENO, helpText());
+      return 0;
+    case Request::Version:
+      writeAll(STDOUT_FILENO, "zeltra " ZELTRA_VERSION "\n");
+      return 0;
+    case Request::Misused:
+      writeAll(STDERR_FILENO, "zeltra: takes no arguments (see zeltra --help)\n");
+      return kUsageExitCode;
+    case Request::Run:
+      break;
+  }
+
+  if (int code = refuse(grantPortAccess(boardPortRanges())))
+    return code;
+  lockMemory();
+
+  PosixPortListFile portListFile;
+  PortListReading reading;
+  PortTable listed = prereadPortList(portListFile, reading);
+  if (int code = refuse(grantPortAccess(runPortRanges(listed))))
+    return code;
+
+  PosixConsole console;
+  PosixRunControl control;
+  ReplayingPortListFile portList(portListFile, reading);
+  DirectPortIo io;
+  Platform platform{io, console, portList, control};
+  return runDiagnostic(platform);
+}

@@ -1,0 +1,122 @@
+// Reading the port list ahead of the run: the reading pass writes nothing, and
+// the run proper then sees exactly the results the reading pass saw.
+#include "platform/linux/port_list_preread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_host.h"
+
+namespace zeltra::linux_host {
+namespace {
+
+using test::FakePortListFile;
+
+// Every result the reading side gives, in order, until it stops giving bytes.
+std::vector<int> drain(PortListFile& file, std::string& bytes, uint16_t capacity) {
+  std::vector<int> results{file.openForReading()};
+  uint8_t buffer[64];
+  for (int k = 0; k < 100; ++k) {
+    int16_t got = file.read(buffer, capacity);
+    results.push_back(got);
+    if (got <= 0)
+      break;
+    bytes.append(reinterpret_cast<char*>(buffer), got);
+  }
+  results.push_back(file.close());
+  return results;
+}
+
+TEST(PortListPreread, ReplayGivesWhatTheFileGave) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> content;
+    long failReadAfter;
+    bool failClose;
+  };
+  const Case cases[] = {
+      {"a short list", "3F8\r\n2F8\r\n", -1, false},
+      {"no file", std::nullopt, -1, false},
+      {"an empty file", "", -1, false},
+      {"a read error part-way", "3F8\r\n2F8\r\n3E8\r\n", 7, false},
+      {"a close error", "3F8\r\n", -1, true},
+      {"several chunks", std::string(150, '7'), -1, false},
+  };
+  for (const Case& c : cases) {
+    FakePortListFile direct;
+    direct.content = c.content;
+    direct.failReadAfter = c.failReadAfter;
+    direct.failClose = c.failClose;
+    direct.readChunk = 13;
+    FakePortListFile recorded = direct;
+
+    std::string directBytes, replayedBytes, recordedBytes;
+    std::vector<int> expected = drain(direct, directBytes, 64);
+
+    PortListReading reading;
+    RecordingPortListFile recorder(recorded, reading);
+    EXPECT_EQ(drain(recorder, recordedBytes, 64), expected) << c.what;
+
+    FakePortListFile untouched;
+    ReplayingPortListFile replay(untouched, reading);
+    EXPECT_EQ(drain(replay, replayedBytes, 64), expected) << c.what;
+    EXPECT_EQ(replayedBytes, directBytes) << c.what;
+    EXPECT_EQ(untouched.operations, 0) << c.what;
+  }
+}
+
+TEST(PortListPreread, ReplayAfterTheRecordingFails) {
+  PortListReading reading;
+  FakePortListFile file;
+  file.content = "3F8\r\n";
+  RecordingPortListFile recorder(file, reading);
+  ASSERT_TRUE(recorder.openForReading());
+  ASSERT_TRUE(recorder.close());
+
+  FakePortListFile untouched;
+  ReplayingPortListFile replay(untouched, reading);
+  uint8_t buffer[8];
+  EXPECT_TRUE(replay.openForReading());
+  EXPECT_EQ(replay.read(buffer, sizeof buffer), -1);  // never recorded
+  EXPECT_FALSE(replay.close());
+}
+
+TEST(PortListPreread, TheReadingPassCreatesNothingAndTheRunDoes) {
+  FakePortListFile file;  // no TALVIREN.CFG: the run writes the default list
+  PortListReading reading;
+  PortTable table = prereadPortList(file, reading);
+  EXPECT_EQ(file.creates, 0);
+  EXPECT_FALSE(file.content.has_value());
+  EXPECT_EQ(table.count, 4);
+  EXPECT_EQ(table.ports[1].base, 0x3F8);
+
+  ReplayingPortListFile replay(file, reading);
+  EXPECT_FALSE(replay.openForReading());
+  ASSERT_TRUE(replay.create());
+  const uint8_t line[] = {'0', '3', 'F', '8', '\r', '\n'};
+  ASSERT_TRUE(replay.write(line, sizeof line));
+  ASSERT_TRUE(replay.close());
+  EXPECT_EQ(file.creates, 1);
+  EXPECT_EQ(file.content, "03F8\r\n");
+}
+
+TEST(PortListPreread, AnOverlongFileReadsAsAReadError) {
+  FakePortListFile file;
+  file.content = std::string(kMaxPortListBytes + 100, 'A');
+  file.readChunk = 60000;
+  PortListReading reading;
+  RecordingPortListFile recorder(file, reading);
+  ASSERT_TRUE(recorder.openForReading());
+  static uint8_t buffer[60000];
+  size_t total = 0;
+  int16_t got = 0;
+  for (int k = 0; k < 100 && (got = recorder.read(buffer, 30000)) > 0; ++k)
+    total += got;
+  EXPECT_EQ(got, -1);
+  EXPECT_GE(total, kMaxPortListBytes);
+  EXPECT_LT(total, kMaxPortListBytes + 30000);
+}
+
+}  // namespace
+}  // namespace zeltra::linux_host

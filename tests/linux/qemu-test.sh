@@ -1,0 +1,78 @@
+#!/bin/bash
+# The QEMU integration test: boots the guest (run-guest.sh), then holds what
+# zeltra did in each scenario against expected/<scenario>/.
+#
+# Usage: qemu-test.sh GUEST_DIR ZELTRA BUSYBOX OUT_DIR
+#
+# expected/<scenario>/ holds one file for every file the guest hands out for
+# that scenario, and no others: exit (the exit code), stderr, lockdown, as
+# they are; stdout.txt and TALVIREN.CFG.txt are the CP866, CR LF files
+# turned into UTF-8 with LF line ends (each line must have ended in CR LF).
+# Microsecond figures differ from run to run and read "#.##" (mask below).
+#
+# To take the guest's results as the new expectations after a change that
+# is meant to change them: ZELTRA_UPDATE_EXPECTED=1 ctest -R linux_qemu
+# and read the diff before committing it.
+#
+# Exit 77 (skipped) when the guest kernel has not been fetched, except in CI
+# (CI=true), where that is a failure.
+set -uo pipefail
+
+guest_dir=$1 zeltra=$2 busybox=$3 out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+expected=$here/expected
+
+if [ ! -f "$guest_dir/ready" ]; then
+  echo "qemu-test: no guest kernel in $guest_dir; run tests/linux/prepare-guest.sh $guest_dir" >&2
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+fi
+
+"$here/run-guest.sh" "$guest_dir" "$zeltra" "$busybox" "$here/scenarios" "$out" || exit 1
+results=$out/results
+# The first scenario's standard output went to the report port.
+first=$(head -n1 "$here/scenarios/order")
+cp "$out/report.bin" "$results/$first/stdout"
+
+# CP866 text with CR LF line ends, as UTF-8 with LF; fails on a bare LF or a
+# last line without its end.
+as_text() {
+  local file=$1
+  if [ -s "$file" ] && { [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" != 0d0a ] ||
+       [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ]; }; then
+    echo "qemu-test: $file has a line that does not end in CR LF" >&2
+    return 1
+  fi
+  iconv -f CP866 -t UTF-8 "$file" | sed -e 's/\r$//' -e 's/[0-9][0-9]*\.[0-9][0-9]/#.##/g'
+}
+
+# Brings results/<scenario>/ into the form of expected/<scenario>/.
+normalise() {
+  local from=$1 to=$2 file name
+  mkdir -p "$to"
+  for file in "$from"/*; do
+    name=${file##*/}
+    case $name in
+      stdout | TALVIREN.CFG) as_text "$file" >"$to/$name.txt" || return 1 ;;
+      *) cp "$file" "$to/$name" ;;
+    esac
+  done
+}
+
+failed=0
+actual=$out/actual
+rm -rf "$actual"
+for scenario in $(cat "$here/scenarios/order"); do
+  normalise "$results/$scenario" "$actual/$scenario" || failed=1
+  if [ "${ZELTRA_UPDATE_EXPECTED:-}" = 1 ]; then
+    rm -rf "$expected/$scenario"
+    mkdir -p "$expected"
+    cp -r "$actual/$scenario" "$expected/$scenario"
+    echo "qemu-test: updated expected/$scenario"
+  elif ! diff -ru "$expected/$scenario" "$actual/$scenario"; then
+    echo "qemu-test: scenario $scenario differs from expected/$scenario" >&2
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && [ "${ZELTRA_UPDATE_EXPECTED:-}" != 1 ] && echo "qemu-test: every scenario as expected"
+exit "$failed"

@@ -1,0 +1,74 @@
+#!/bin/bash
+# Boots the test guest under QEMU and collects what `zeltra` did there.
+#
+# Usage: run-guest.sh GUEST_DIR ZELTRA BUSYBOX SCENARIOS_DIR OUT_DIR
+#   GUEST_DIR      kernel and modules from prepare-guest.sh
+#   ZELTRA         the static zeltra to run as the guest's /zeltra
+#   BUSYBOX        a static busybox
+#   SCENARIOS_DIR  one directory per scenario (see guest-init.sh) and "order"
+#   OUT_DIR        receives report.bin, results/, console.log, qemu.log
+#
+# The guest is a PC with nothing but what the test names (-nodefaults): four
+# ISA UARTs at 3F8, 2F8, 3E8 and 2E8 on IRQ 4, 3, 4, 3; the first one's
+# character device is a UDP socket that sends to itself, so what the UART
+# transmits comes back to its receiver; LPT1 at 378; and a virtio serial
+# controller whose ports carry the results out. The kernel is told to leave
+# the ISA UARTs alone (8250.nr_uarts=0) and to use the virtio console.
+set -euo pipefail
+
+guest_dir=$1 zeltra=$2 busybox=$3 scenarios=$4 out=$5
+here=$(cd "$(dirname "$0")" && pwd)
+# A run takes 5 to 10 s under software emulation; the bound leaves room for
+# a loaded machine and still ends a guest that hangs.
+guest_timeout=${ZELTRA_GUEST_TIMEOUT:-180}
+
+rm -rf "$out"
+mkdir -p "$out/initramfs/modules"
+root=$out/initramfs
+install -m 0755 "$busybox" "$root/busybox"
+mkdir -p "$root/bin"
+ln -s ../busybox "$root/bin/busybox"
+install -m 0755 "$here/guest-init.sh" "$root/init"
+install -m 0755 "$zeltra" "$root/zeltra"
+cp "$guest_dir"/modules/* "$root/modules/"
+cp -r "$scenarios" "$root/scenarios"
+mkdir -p "$root/etc"
+printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/sh\n' >"$root/etc/passwd"
+(cd "$root" && find . | LC_ALL=C sort | cpio --quiet -o -H newc -R 0:0) >"$out/initramfs.cpio"
+
+kernel=$guest_dir/vmlinux
+[ -f "$kernel" ] || kernel=$guest_dir/vmlinuz
+
+# A free UDP port on the loopback interface for the loopback plug of COM1.
+udp_port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+: >"$out/report.bin"
+: >"$out/results.tar"
+status=0
+timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
+  -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
+  -kernel "$kernel" -initrd "$out/initramfs.cpio" \
+  -append "console=hvc0 8250.nr_uarts=0 panic=-1" \
+  -chardev udp,id=com1,host=127.0.0.1,port="$udp_port",localaddr=127.0.0.1,localport="$udp_port" \
+  -chardev null,id=com2 -chardev null,id=com3 -chardev null,id=com4 -chardev null,id=lpt1 \
+  -device isa-serial,index=0,chardev=com1 \
+  -device isa-serial,index=1,chardev=com2 \
+  -device isa-serial,index=2,chardev=com3 \
+  -device isa-serial,index=3,chardev=com4 \
+  -device isa-parallel,index=0,chardev=lpt1 \
+  -device virtio-serial-pci \
+  -chardev file,id=console,path="$out/console.log" -device virtconsole,chardev=console \
+  -chardev file,id=report,path="$out/report.bin" -device virtserialport,chardev=report,name=zeltra.report \
+  -chardev file,id=results,path="$out/results.tar" -device virtserialport,chardev=results,name=zeltra.results \
+  >"$out/qemu.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run-guest: QEMU ended with status $status (124: the guest ran past ${guest_timeout}s)" >&2
+  tail -n 20 "$out/console.log" "$out/qemu.log" >&2 || true
+  exit 1
+fi
+mkdir -p "$out/results"
+if ! tar -x -f "$out/results.tar" -C "$out" 2>/dev/null || [ ! -f "$out/results/complete" ]; then
+  echo "run-guest: the guest handed out no complete results" >&2
+  tail -n 30 "$out/console.log" >&2 || true
+  exit 1
+fi

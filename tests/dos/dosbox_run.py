@@ -9,6 +9,8 @@ IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
 port list TALVIREN.CFG as the run leaves it, and the exit code.
 
 Usage: dosbox_run.py --com ZELTRA.COM --break-helper BREAKIN.COM --case NAME
+       dosbox_run.py --com ZELTRA.COM --case NAME --sim zeltra-sim --machine TOML
+         (the same case on the simulated PC must give the same bytes)
        dosbox_run.py --com ZELTRA.COM --case NAME --keep DIR  (keeps the C: drive)
 Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
 """
@@ -252,6 +254,7 @@ def find_dosbox():
 
 
 def check_report(case, actual):
+    """Compares OUT.TXT with the case's report, or with its start."""
     expected = report_bytes(case.report)
     if not case.report_is_prefix:
         if actual == expected:
@@ -267,8 +270,21 @@ def check_report(case, actual):
     return False
 
 
-def run_case(com, break_helper, name, keep):
-    case = CASES[name]
+class Outcome:
+    """What a run left: exit code, standard output, TALVIREN.CFG (None: none)."""
+
+    def __init__(self, exit_code, report, port_list):
+        self.exit_code = exit_code
+        self.report = report
+        self.port_list = port_list
+
+
+def read_if_there(path):
+    return path.read_bytes() if path.exists() else None
+
+
+def run_under_dosbox(com, break_helper, case, keep):
+    """Runs the case in DOSBox; None (with the reason printed) when it broke."""
     dosbox = find_dosbox()
     with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
         workdir = pathlib.Path(temp)
@@ -285,38 +301,94 @@ def run_case(com, break_helper, name, keep):
             log = run_dosbox(dosbox, drive, workdir)
         except subprocess.TimeoutExpired:
             print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
-            return 1
-
-        ok = True
+            return None
+        if keep:
+            shutil.copytree(drive, keep, dirs_exist_ok=True)
         rc_file = drive / "RC.TXT"
         if not rc_file.exists():
             print("FAIL: RUN.BAT wrote no RC.TXT; DOSBox said:")
             print(log.read_text(errors="replace"))
-            return 1
-        actual_code = int(rc_file.read_text().strip())
-        if actual_code != case.exit_code:
-            print(f"FAIL: exit code {actual_code}, expected {case.exit_code}")
-            ok = False
+            return None
+        return Outcome(int(rc_file.read_text().strip()),
+                       read_if_there(drive / "OUT.TXT") or b"",
+                       read_if_there(drive / "TALVIREN.CFG"))
 
-        if case.report is not None:
-            out = drive / "OUT.TXT"
-            ok = check_report(case, out.read_bytes() if out.exists() else b"") and ok
 
-        cfg = drive / "TALVIREN.CFG"
-        if case.port_list_after is None:
-            if cfg.exists():
-                print("FAIL: TALVIREN.CFG was written")
-                ok = False
-        else:
-            actual_cfg = cfg.read_bytes() if cfg.exists() else b""
-            if actual_cfg != case.port_list_after:
-                show_difference("TALVIREN.CFG", case.port_list_after, actual_cfg)
-                ok = False
+def check_port_list(what, expected, actual):
+    if expected is None:
+        if actual is None:
+            return True
+        print(f"FAIL: {what} was written")
+        return False
+    if actual == expected:
+        return True
+    show_difference(what, expected, actual or b"")
+    return False
 
-        if keep:
-            shutil.copytree(drive, keep, dirs_exist_ok=True)
+
+def run_case(com, break_helper, name, keep):
+    case = CASES[name]
+    outcome = run_under_dosbox(com, break_helper, case, keep)
+    if outcome is None:
+        return 1
+    ok = True
+    if outcome.exit_code != case.exit_code:
+        print(f"FAIL: exit code {outcome.exit_code}, expected {case.exit_code}")
+        ok = False
+    if case.report is not None:
+        ok = check_report(case, outcome.report) and ok
+    ok = check_port_list("TALVIREN.CFG", case.port_list_after, outcome.port_list) and ok
     if ok:
         print(f"PASS: {name}")
+    return 0 if ok else 1
+
+
+# The message of a zeltra-sim that cannot read description files yet.
+SIM_WITHOUT_LOADER = "no preset or readable file named"
+
+
+def run_on_sim(sim, machine, case):
+    """Runs zeltra-sim on the machine description with the case's port list."""
+    with tempfile.TemporaryDirectory(prefix="zeltra-sim-") as temp:
+        directory = pathlib.Path(temp)
+        if case.port_list_before is not None:
+            (directory / "TALVIREN.CFG").write_bytes(case.port_list_before)
+        result = subprocess.run(
+            [sim, "--machine", str(pathlib.Path(machine).resolve()), "--dir", str(directory),
+             "--encoding", "cp866"],
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=DOSBOX_TIMEOUT_SECONDS,
+            check=False)
+        if result.returncode == 2 and SIM_WITHOUT_LOADER in result.stderr.decode(errors="replace"):
+            print("SKIP: this zeltra-sim cannot read machine description files yet")
+            sys.exit(SKIP)
+        if result.returncode == 2:
+            print("FAIL: zeltra-sim refused the run: " + result.stderr.decode(errors="replace"))
+            return None
+        return Outcome(result.returncode, result.stdout,
+                       read_if_there(directory / "TALVIREN.CFG"))
+
+
+def compare_with_sim(com, sim, machine, name):
+    """One core, two platforms, one answer: DOSBox and the simulated PC."""
+    case = CASES[name]
+    dos = run_under_dosbox(com, None, case, None)
+    simulated = run_on_sim(sim, machine, case)
+    if dos is None or simulated is None:
+        return 1
+    ok = True
+    if dos.exit_code != simulated.exit_code:
+        print(f"FAIL: exit code {dos.exit_code} under DOSBox, {simulated.exit_code} simulated")
+        ok = False
+    if dos.report != simulated.report:
+        show_difference("report (expected: DOSBox, actual: simulated)", dos.report,
+                        simulated.report)
+        ok = False
+    if dos.port_list != simulated.port_list:
+        show_difference("TALVIREN.CFG (expected: DOSBox, actual: simulated)",
+                        dos.port_list or b"", simulated.port_list or b"")
+        ok = False
+    if ok:
+        print(f"PASS: {name}, the same under DOSBox and on the simulated PC")
     return 0 if ok else 1
 
 
@@ -326,7 +398,11 @@ def main():
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--break-helper", help="BREAKIN.COM, for the console-break cases")
     parser.add_argument("--keep", help="copy the C: drive here after the run")
+    parser.add_argument("--sim", help="zeltra-sim: compare its report with DOSBox's")
+    parser.add_argument("--machine", help="the machine description for --sim")
     args = parser.parse_args()
+    if args.sim:
+        return compare_with_sim(args.com, args.sim, args.machine, args.case)
     return run_case(args.com, args.break_helper, args.case, args.keep)
 
 

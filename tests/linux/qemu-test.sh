@@ -2,7 +2,7 @@
 # The QEMU integration test: boots the guest (run-guest.sh), then holds what
 # zeltra did in each scenario against expected/<scenario>/.
 #
-# Usage: qemu-test.sh GUEST_DIR ZELTRA BUSYBOX OUT_DIR
+# Usage: qemu-test.sh GUEST_DIR ZELTRA FACTS BUSYBOX OUT_DIR
 #
 # expected/<scenario>/ holds one file for every file the guest hands out for
 # that scenario, and no others: exit (the exit code), stderr, lockdown, as
@@ -18,7 +18,7 @@
 # (CI=true), where that is a failure.
 set -uo pipefail
 
-guest_dir=$1 zeltra=$2 busybox=$3 out=$4
+guest_dir=$1 zeltra=$2 facts=$3 busybox=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
 expected=$here/expected
 
@@ -28,11 +28,13 @@ if [ ! -f "$guest_dir/ready" ]; then
   exit 77
 fi
 
-"$here/run-guest.sh" "$guest_dir" "$zeltra" "$busybox" "$here/scenarios" "$out" || exit 1
+"$here/run-guest.sh" "$guest_dir" "$zeltra" "$facts" "$busybox" "$here/scenarios" "$out" || exit 1
 results=$out/results
-# The first scenario's standard output went to the report port.
-first=$(head -n1 "$here/scenarios/order")
-cp "$out/report.bin" "$results/$first/stdout"
+# One scenario's standard output went to the report port.
+for settings in "$here"/scenarios/*/to-port; do
+  scenario=$(basename "$(dirname "$settings")")
+  cp "$out/report.bin" "$results/$scenario/stdout"
+done
 
 # CP866 text with CR LF line ends, as UTF-8 with LF; fails on a bare LF or a
 # last line without its end.

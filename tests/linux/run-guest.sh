@@ -1,9 +1,10 @@
 #!/bin/bash
 # Boots the test guest under QEMU and collects what `zeltra` did there.
 #
-# Usage: run-guest.sh GUEST_DIR ZELTRA BUSYBOX SCENARIOS_DIR OUT_DIR
+# Usage: run-guest.sh GUEST_DIR ZELTRA FACTS BUSYBOX SCENARIOS_DIR OUT_DIR
 #   GUEST_DIR      kernel and modules from prepare-guest.sh
 #   ZELTRA         the static zeltra to run as the guest's /zeltra
+#   FACTS          the static qemu_pc_facts, the guest's /qemu_pc_facts
 #   BUSYBOX        a static busybox
 #   SCENARIOS_DIR  one directory per scenario (see guest-init.sh) and "order"
 #   OUT_DIR        receives report.bin, results/, console.log, qemu.log
@@ -16,7 +17,7 @@
 # the ISA UARTs alone (8250.nr_uarts=0) and to use the virtio console.
 set -euo pipefail
 
-guest_dir=$1 zeltra=$2 busybox=$3 scenarios=$4 out=$5
+guest_dir=$1 zeltra=$2 facts=$3 busybox=$4 scenarios=$5 out=$6
 here=$(cd "$(dirname "$0")" && pwd)
 # A run takes 5 to 10 s under software emulation; the bound leaves room for
 # a loaded machine and still ends a guest that hangs.
@@ -30,6 +31,7 @@ mkdir -p "$root/bin"
 ln -s ../busybox "$root/bin/busybox"
 install -m 0755 "$here/guest-init.sh" "$root/init"
 install -m 0755 "$zeltra" "$root/zeltra"
+install -m 0755 "$facts" "$root/qemu_pc_facts"
 cp "$guest_dir"/modules/* "$root/modules/"
 cp -r "$scenarios" "$root/scenarios"
 mkdir -p "$root/etc"

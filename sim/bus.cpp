@@ -6,21 +6,25 @@ Bus::Bus(Scheduler& scheduler, Time busTime, uint8_t floating)
     : scheduler_(scheduler), busTime_(busTime), floating_(floating), devices_(0x10000, nullptr) {}
 
 void Bus::map(uint16_t first, uint16_t last, Device* device) {
-  for (uint32_t port = first; port <= last; ++port) devices_[port] = device;
+  for (uint32_t port = first; port <= last; ++port)
+    devices_[port] = device;
 }
 
 uint8_t Bus::inByte(uint16_t port) {
   Device* device = devices_[port];
   uint8_t value = device != nullptr ? device->read(port) : floating_;
-  if (recorder_ != nullptr) recorder_->portAccess(scheduler_.now(), false, port, value);
+  if (recorder_ != nullptr)
+    recorder_->portAccess(scheduler_.now(), false, port, value);
   endCycle();
   return value;
 }
 
 void Bus::outByte(uint16_t port, uint8_t value) {
-  if (recorder_ != nullptr) recorder_->portAccess(scheduler_.now(), true, port, value);
+  if (recorder_ != nullptr)
+    recorder_->portAccess(scheduler_.now(), true, port, value);
   Device* device = devices_[port];
-  if (device != nullptr) device->write(port, value);
+  if (device != nullptr)
+    device->write(port, value);
   endCycle();
 }
 
@@ -35,14 +39,17 @@ void Bus::enableInterrupts() {
   bool wasEnabled = interruptsEnabled_;
   interruptsEnabled_ = true;
   if (!wasEnabled) {
-    if (recorder_ != nullptr) recorder_->change(interruptFlagSignal_, scheduler_.now(), true);
-    if (onEnable_) onEnable_();
+    if (recorder_ != nullptr)
+      recorder_->change(interruptFlagSignal_, scheduler_.now(), true);
+    if (onEnable_)
+      onEnable_();
   }
 }
 
 void Bus::setRecorder(SignalRecorder* recorder) {
   recorder_ = recorder;
-  if (recorder_ != nullptr) interruptFlagSignal_ = recorder_->declare("cpu", "IF", interruptsEnabled_);
+  if (recorder_ != nullptr)
+    interruptFlagSignal_ = recorder_->declare("cpu", "IF", interruptsEnabled_);
 }
 
 }  // namespace zeltra::sim

@@ -9,12 +9,17 @@ int IrqLine::attachDriver() {
 
 void IrqLine::drive(int slot, Drive drive) {
   Drive& current = drivers_.at(static_cast<size_t>(slot));
-  if (current == drive) return;
-  if (current == Drive::Low) --lowDrivers_;
-  if (current == Drive::High) --highDrivers_;
+  if (current == drive)
+    return;
+  if (current == Drive::Low)
+    --lowDrivers_;
+  if (current == Drive::High)
+    --highDrivers_;
   current = drive;
-  if (drive == Drive::Low) ++lowDrivers_;
-  if (drive == Drive::High) ++highDrivers_;
+  if (drive == Drive::Low)
+    ++lowDrivers_;
+  if (drive == Drive::High)
+    ++highDrivers_;
   update();
 }
 
@@ -29,9 +34,11 @@ void IrqLine::addListener(std::function<void(bool)> listener) {
 
 void IrqLine::update() {
   bool level = lowDrivers_ > 0 ? false : highDrivers_ > 0 ? true : idleLevel_;
-  if (level == level_) return;
+  if (level == level_)
+    return;
   level_ = level;
-  for (auto& listener : listeners_) listener(level);
+  for (auto& listener : listeners_)
+    listener(level);
 }
 
 }  // namespace zeltra::sim

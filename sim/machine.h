@@ -8,6 +8,7 @@
 
 #include "bus.h"
 #include "devices/serial_port.h"
+#include "irq_line.h"
 #include "machine_description.h"
 #include "signal_recorder.h"
 
@@ -37,6 +38,14 @@ class Machine {
   bool interruptsEnabled() const;
   // Interrupts the system's handler took on an IRQ line (acknowledge, EOI).
   uint64_t serviced(uint8_t irq) const;
+  // The request and in-service registers, slave in the high byte, as they
+  // stand (no bus cycle, no OCW3 needed).
+  uint16_t requests() const;
+  uint16_t inService() const;
+  // An ISA IRQ line, for tests that drive it or watch it.
+  IrqLine& irqLine(uint8_t irq);
+  // A serial port as listed in the description.
+  SerialPort& serialPort(size_t index);
 
  private:
   struct Impl;

@@ -12,10 +12,10 @@
 namespace zeltra::sim {
 
 enum class UartModel : uint8_t {
-  Ns8250,   // no scratch register on the earliest parts, no FCR
-  Ns16450,  // 8250 with a scratch register, faster bus timing; no FCR
-  Ns16550,  // FIFOs that do not work: IIR shows only bit 7 when enabled
-  Ns16550A, // working FIFOs: IIR bits 7 and 6 when enabled
+  Ns8250,    // no scratch register on the earliest parts, no FCR
+  Ns16450,   // 8250 with a scratch register, faster bus timing; no FCR
+  Ns16550,   // FIFOs that do not work: IIR shows only bit 7 when enabled
+  Ns16550A,  // working FIFOs: IIR bits 7 and 6 when enabled
 };
 
 // How the card puts the UART's INTR onto its ISA IRQ line.
@@ -34,7 +34,7 @@ struct UartRegisters {
   uint8_t lcr = 0x03;     // 8 data bits, no parity, 1 stop bit
   uint8_t ier = 0x00;
   uint8_t mcr = 0x00;
-  uint8_t fcr = 0x00;     // 16550/16550A only
+  uint8_t fcr = 0x00;  // 16550/16550A only
   uint8_t scr = 0x00;
 };
 

@@ -1,25 +1,223 @@
-// Placeholder until the UART model lands: a port that never answers.
+// One serial port: the UART, the card's IRQ driver, the connector with or
+// without a loopback plug, the faults of a description, and the port's wires
+// in the waveform.
+//
+// Faults act on the card's address decoding, not on the chip: a UART that has
+// vanished, or not yet appeared, is not selected, so its ports read as the
+// floating bus and ignore writes, while the chip itself, its IRQ driver and
+// its serial lines go on as they stood. A stuck register and the stuck IIR
+// change only what a read returns; the read's side effects in the chip stay.
 #include "devices/serial_port.h"
+
+#include <array>
+
+#include "devices/loopback_plug.h"
+#include "devices/serial_card.h"
+#include "devices/uart.h"
+#include "hw/uart_registers.h"
 
 namespace zeltra::sim {
 
-struct SerialPort::Impl {
+namespace {
+
+constexpr uint8_t kModemInputBits = MSR_CTS | MSR_DSR | MSR_RI | MSR_DCD;
+constexpr int16_t kNotStuck = -1;
+
+}  // namespace
+
+struct SerialPort::Impl final : UartOutputs, PlugInputs {
+  // Wires shown in the waveform, in declaration order.
+  enum Signal : uint8_t { kDtr, kRts, kOut2, kIntr, kCts, kDsr, kRi, kDcd, kTxd, kRxd, kSignals };
+
+  Impl(Bus& bus, IrqLine* line, SignalRecorder* recorder, const SerialPortConfig& config,
+       const std::string& name);
+
+  std::unique_ptr<LoopbackPlugModel> makePlug();
+  void applyRegistersAsFound();
+  void declareSignals(const std::string& name);
+  void record(Signal signal, bool level) {
+    if (recorder != nullptr)
+      recorder->change(signals[signal], scheduler.now(), level);
+  }
+  void recordBits(uint8_t before, uint8_t after, uint8_t bit, Signal signal) {
+    if ((before ^ after) & bit)
+      record(signal, after & bit);
+  }
+  bool answering(Time now) const { return now >= answerFrom && now < answerUntil; }
+
+  // UartOutputs
+  void modemOutputsChanged(uint8_t active) override;
+  void serialOutputChanged(bool mark) override;
+  void interruptChanged(bool intr) override;
+  // PlugInputs
+  void rxdChanged(bool mark) override;
+  void modemInputsChanged(uint8_t active) override;
+
   Bus& bus;
+  Scheduler& scheduler;
   SerialPortConfig config;
+  SignalRecorder* recorder;
+  SerialCard card;
+  std::unique_ptr<LoopbackPlugModel> plug;
+  uint8_t modemInputPins;  // CTS, DSR, RI, DCD at the connector (MSR bits 4-7)
+  bool rxdPin;
+  Uart uart;
+  uint8_t modemOutputPins = 0;
+  Time answerFrom;
+  Time answerUntil;
+  std::array<int16_t, 8> stuckReads;
+  bool ready = false;  // off while the registers as found are loaded
+  std::array<SignalRecorder::SignalId, kSignals> signals{};
 };
 
-SerialPort::SerialPort(Bus& bus, IrqLine*, SignalRecorder*, const SerialPortConfig& config,
-                       const std::string&)
-    : impl_(new Impl{bus, config}) {}
+SerialPort::Impl::Impl(Bus& bus, IrqLine* line, SignalRecorder* recorder,
+                       const SerialPortConfig& config, const std::string& name)
+    : bus(bus),
+      scheduler(bus.scheduler()),
+      config(config),
+      recorder(recorder),
+      card(line, config.card),
+      plug(makePlug()),
+      modemInputPins(plug ? plug->modemInputs() : (config.externalInputs & kModemInputBits)),
+      rxdPin(plug ? plug->rxd() : true),  // an empty connector's RXD idles marking
+      uart(bus.scheduler(), config.model, *this, bus.floatingValue(), modemInputPins, rxdPin),
+      answerFrom(config.faults.appearAt.value_or(0)),
+      answerUntil(config.faults.vanishAt.value_or(kNever)) {
+  stuckReads.fill(kNotStuck);
+  for (const StuckRegister& stuck : config.faults.stuckRegisters) {
+    stuckReads[stuck.offset & 7] = stuck.value;
+  }
+  if (plug)
+    uart.setLineDamage(config.plug->corruptMask);
+  applyRegistersAsFound();
+  modemOutputPins = uart.modemOutputs();
+  ready = true;
+  card.update(modemOutputPins & OUT2, uart.interrupt());
+  if (recorder != nullptr)
+    declareSignals(name);
+}
+
+std::unique_ptr<LoopbackPlugModel> SerialPort::Impl::makePlug() {
+  if (!config.plug)
+    return nullptr;
+  // The plug sees the outputs the registers as found give, long settled.
+  const UartRegisters& regs = config.registers;
+  return std::make_unique<LoopbackPlugModel>(scheduler, *config.plug, *this,
+                                             Uart::modemOutputsFor(regs.mcr),
+                                             Uart::idleSerialOutputFor(regs.lcr, regs.mcr));
+}
+
+void SerialPort::Impl::applyRegistersAsFound() {
+  // Loaded as a driver would program them, so they take effect by the chip's
+  // own rules (an ETBEI found set has raised its THR-empty interrupt).
+  const UartRegisters& regs = config.registers;
+  uart.write(LCR, regs.lcr | DLAB);
+  uart.write(DLL, static_cast<uint8_t>(regs.divisor));
+  uart.write(DLM, static_cast<uint8_t>(regs.divisor >> 8));
+  uart.write(LCR, regs.lcr);
+  uart.write(FCR, regs.fcr);
+  uart.write(MCR, regs.mcr);
+  uart.write(IER, regs.ier);
+  uart.write(SCR, regs.scr);
+}
+
+void SerialPort::Impl::declareSignals(const std::string& name) {
+  auto declare = [&](Signal signal, const char* wire, bool level) {
+    signals[signal] = recorder->declare(name, wire, level);
+  };
+  declare(kDtr, "DTR", modemOutputPins & DTR);
+  declare(kRts, "RTS", modemOutputPins & RTS);
+  declare(kOut2, "OUT2", modemOutputPins & OUT2);
+  declare(kIntr, "INTR", uart.interrupt());
+  declare(kCts, "CTS", modemInputPins & MSR_CTS);
+  declare(kDsr, "DSR", modemInputPins & MSR_DSR);
+  declare(kRi, "RI", modemInputPins & MSR_RI);
+  declare(kDcd, "DCD", modemInputPins & MSR_DCD);
+  declare(kTxd, "TXD", uart.serialOutput());
+  declare(kRxd, "RXD", rxdPin);
+}
+
+void SerialPort::Impl::modemOutputsChanged(uint8_t active) {
+  if (!ready)
+    return;
+  uint8_t before = modemOutputPins;
+  modemOutputPins = active;
+  card.update(active & OUT2, uart.interrupt());
+  if (plug)
+    plug->modemOutputsChanged(active);
+  recordBits(before, active, DTR, kDtr);
+  recordBits(before, active, RTS, kRts);
+  recordBits(before, active, OUT2, kOut2);
+}
+
+void SerialPort::Impl::serialOutputChanged(bool mark) {
+  if (!ready)
+    return;
+  if (plug)
+    plug->txdChanged(mark);
+  record(kTxd, mark);
+}
+
+void SerialPort::Impl::interruptChanged(bool intr) {
+  if (!ready)
+    return;
+  card.update(modemOutputPins & OUT2, intr);
+  record(kIntr, intr);
+}
+
+void SerialPort::Impl::rxdChanged(bool mark) {
+  rxdPin = mark;
+  record(kRxd, mark);
+  uart.setSerialInput(mark);
+}
+
+void SerialPort::Impl::modemInputsChanged(uint8_t active) {
+  uint8_t before = modemInputPins;
+  modemInputPins = active;
+  recordBits(before, active, MSR_CTS, kCts);
+  recordBits(before, active, MSR_DSR, kDsr);
+  recordBits(before, active, MSR_RI, kRi);
+  recordBits(before, active, MSR_DCD, kDcd);
+  uart.setModemInputs(active);
+}
+
+SerialPort::SerialPort(Bus& bus, IrqLine* line, SignalRecorder* recorder,
+                       const SerialPortConfig& config, const std::string& name)
+    : impl_(std::make_unique<Impl>(bus, line, recorder, config, name)) {
+  bus.map(config.base, static_cast<uint16_t>(config.base + 7), this);
+}
 
 SerialPort::~SerialPort() = default;
 
-uint8_t SerialPort::read(uint16_t) { return impl_->bus.floatingValue(); }
+uint8_t SerialPort::read(uint16_t port) {
+  Impl& p = *impl_;
+  if (!p.answering(p.scheduler.now()))
+    return p.bus.floatingValue();
+  uint8_t offset = static_cast<uint8_t>((port - p.config.base) & 7);
+  uint8_t value = p.uart.read(offset);
+  if (offset == IIR && p.config.faults.stuckIir)
+    value &= static_cast<uint8_t>(~IIR_NO_INT);
+  if (p.stuckReads[offset] != kNotStuck)
+    value = static_cast<uint8_t>(p.stuckReads[offset]);
+  return value;
+}
 
-void SerialPort::write(uint16_t, uint8_t) {}
+void SerialPort::write(uint16_t port, uint8_t value) {
+  Impl& p = *impl_;
+  if (!p.answering(p.scheduler.now()))
+    return;
+  p.uart.write(static_cast<uint8_t>((port - p.config.base) & 7), value);
+}
 
-UartState SerialPort::state() const { return UartState{}; }
+UartState SerialPort::state() const {
+  UartState state{};
+  impl_->uart.fillState(state);
+  state.answering = impl_->answering(impl_->scheduler.now());
+  return state;
+}
 
-const SerialPortConfig& SerialPort::config() const { return impl_->config; }
+const SerialPortConfig& SerialPort::config() const {
+  return impl_->config;
+}
 
 }  // namespace zeltra::sim

@@ -125,6 +125,29 @@ TEST(EchoTestByteTest, DeadTimerEndsAtTheBackstopAsATimeOut) {
   }
 }
 
+// The divisors written to the latch, in order: DLL and DLM written while
+// LCR has DLAB set.
+std::vector<uint16_t> divisorsWritten(const std::vector<Access>& accesses) {
+  std::vector<uint16_t> divisors;
+  bool dlab = false;
+  uint16_t latch = 0;
+  for (const Access& a : accesses) {
+    if (a.kind != Access::Out)
+      continue;
+    if (a.port == kBase + 3) {
+      bool set = (a.value & 0x80) != 0;
+      if (dlab && !set)
+        divisors.push_back(latch);
+      dlab = set;
+    } else if (dlab && a.port == kBase) {
+      latch = static_cast<uint16_t>((latch & 0xFF00) | a.value);
+    } else if (dlab && a.port == kBase + 1) {
+      latch = static_cast<uint16_t>((latch & 0x00FF) | a.value << 8);
+    }
+  }
+  return divisors;
+}
+
 // Queues one step of the sweep: the byte comes back as `byte` at once, or
 // nothing comes back before the bound.
 void scriptStep(test::ScriptedPortIo& io, bool arrives, uint8_t byte = 0x00) {
@@ -167,13 +190,17 @@ TEST(DataLoopbackTest, SweepStopsAtTheFirstPassingDivisor) {
     EXPECT_EQ(table.ports[2].loopbackDivisor, c.divisor) << c.name;
     EXPECT_EQ(test::describe(io.accesses().front()), test::describe(out(kBase + 4, 0x03)))
         << c.name;
-    int steps = 0;
+    std::vector<uint16_t> expected = {48};
+    int sweepSteps = c.pretest ? (c.failingSteps < 7 ? c.failingSteps + 1 : 7) : 0;
+    for (int k = 0; k < sweepSteps; ++k)
+      expected.push_back(static_cast<uint16_t>(1 << k));
+    EXPECT_EQ(divisorsWritten(io.accesses()), expected) << c.name;
+    int starts = 0;
     for (const Access& a : io.accesses()) {
       if (a == out(0x43, 0xB8))
-        ++steps;  // every step starts the timer once
+        ++starts;  // every step starts the timer once
     }
-    int expectedSteps = 1 + (c.pretest ? (c.failingSteps < 7 ? c.failingSteps + 1 : 7) : 0);
-    EXPECT_EQ(steps, expectedSteps) << c.name;
+    EXPECT_EQ(starts, static_cast<int>(expected.size())) << c.name;
     EXPECT_TRUE(io.interruptsEnabled());
   }
 }

@@ -1,0 +1,48 @@
+# Front door of the build: `make demo` runs the diagnostic on the default
+# simulated PC, `make test` builds and runs every test. Both first install
+# the Debian packages listed in deps/*.txt that are missing.
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eo pipefail -c
+
+JOBS ?= $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+
+SIM := $(BUILD)/sim/cli/zeltra-sim
+FLOATING_BUS := $(BUILD)/src/platform/posix/zeltra-floating-bus
+
+.PHONY: all deps build demo test test-sanitize format clean
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The report is CP866 text with CR LF line ends; iconv shows it on a UTF-8
+# terminal. The run works in $(BUILD)/demo, where it keeps its TALVIREN.CFG.
+demo: build
+	mkdir -p $(BUILD)/demo
+	@if [ -x $(SIM) ]; then program=$(abspath $(SIM)); \
+	else echo "(no simulated PC yet: running on a bus that answers nothing)"; \
+	     program=$(abspath $(FLOATING_BUS)); fi; \
+	cd $(BUILD)/demo && "$$program" | iconv -f CP866 -t UTF-8
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DZELTRA_SANITIZE=ON -DZELTRA_BUILD_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,0 +1,38 @@
+// Console breaks for a simulated run: a real Ctrl-C as the host delivers it,
+// or a break on cue at the N-th console or file operation. Ending the run
+// unwinds back to the front end, so the trace files are closed on the way.
+#pragma once
+
+#include <cstdint>
+
+#include "app/platform.h"
+
+namespace zeltra::sim::cli {
+
+// Thrown by BreakControl::endRun; the front end catches it and exits with
+// `exitCode`.
+struct RunEnded {
+  uint8_t exitCode;
+};
+
+class BreakControl final : public RunControl {
+ public:
+  // `host` reports real console breaks; `breakAt` is the 1-based poll that
+  // reports a break on cue, 0 for none.
+  BreakControl(RunControl& host, uint64_t breakAt) : host_(host), breakAt_(breakAt) {}
+
+  // The diagnostic polls once per console or file operation, so the N-th
+  // poll is the N-th operation.
+  bool breakPending() override;
+
+  [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
+
+  uint64_t polls() const { return polls_; }
+
+ private:
+  RunControl& host_;
+  uint64_t breakAt_;
+  uint64_t polls_ = 0;
+};
+
+}  // namespace zeltra::sim::cli

@@ -1,0 +1,102 @@
+#include "cli_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+
+#ifndef ZELTRA_VERSION
+#define ZELTRA_VERSION "unknown"
+#endif
+
+namespace zeltra::sim::cli {
+
+namespace {
+
+constexpr const char* kDescription =
+    "zeltra-sim runs the Zeltra serial-port diagnostic, unchanged, on a simulated PC and\n"
+    "writes its report to standard output. The simulated machine (UARTs, cards and their\n"
+    "IRQ jumpers, loopback plugs, parallel and game ports) comes from a built-in preset\n"
+    "or a TOML machine description. The list of port addresses is read from TALVIREN.CFG\n"
+    "in the run's directory, which is written with the four standard addresses when it\n"
+    "is missing or yields none, exactly as the real program does.";
+
+constexpr const char* kFooter =
+    "Exit status:\n"
+    "  0    the diagnostic ran to its end\n"
+    "  255  a console break ended the run (Ctrl-C, or --break-at); the report written so\n"
+    "       far is flushed and the trace files are closed\n"
+    "  2    a usage error or a machine description that cannot be used; nothing ran\n"
+    "\n"
+    "Examples:\n"
+    "  zeltra-sim                          the typical PC, report in the current directory\n"
+    "  zeltra-sim --list-machines          the presets, one line each\n"
+    "  zeltra-sim --machine my-pc.toml --dir /tmp/run --encoding cp866 > REPORT.TXT\n"
+    "  zeltra-sim --machine sixteen --stats --vcd run.vcd\n"
+    "\n"
+    "See zeltra-sim(1) for the machine description format.";
+
+// Accepts a whole number from 1 to the largest 64-bit count.
+std::string positiveCount(std::string& text) {
+  std::string problem = "N must be a whole number from 1 to 18446744073709551615, not " + text;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return problem;
+  errno = 0;
+  unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  return value == 0 || errno == ERANGE ? problem : std::string();
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal) {
+  CliOptions options;
+  options.encoding = stdoutIsTerminal ? Encoding::Utf8 : Encoding::Cp866;
+
+  CLI::App app(kDescription, "zeltra-sim");
+  app.footer(kFooter);
+  app.set_version_flag("--version", std::string("zeltra-sim ") + ZELTRA_VERSION);
+  app.get_formatter()->column_width(34);
+
+  app.add_option("--machine", options.machine,
+                 "Preset name (see --list-machines) or TOML description file")
+      ->type_name("PRESET|FILE")
+      ->capture_default_str();
+  app.add_flag("--list-machines", options.listMachines, "Print the presets, one line each");
+  app.add_option("--dir", options.directory,
+                 "Directory of the run, holding TALVIREN.CFG (default: .)")
+      ->type_name("DIR")
+      ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
+  std::string encoding;
+  app.add_option("--encoding", encoding,
+                 "Report as CP866 bytes, or converted to UTF-8 (default: utf8 on a "
+                 "terminal, else cp866)")
+      ->type_name("utf8|cp866")
+      ->check(CLI::IsMember({"utf8", "cp866"}, CLI::ignore_case).description(""));
+  app.add_option("--trace", options.traceFile,
+                 "Write a text trace of every port access and wire change")
+      ->type_name("FILE");
+  app.add_option("--vcd", options.vcdFile, "Write the wires as a VCD waveform (GTKWave)")
+      ->type_name("FILE");
+  app.add_flag("--stats", options.stats,
+               "Print virtual time, port accesses, wall time and speed on stderr");
+  app.add_option("--break-at", options.breakAt,
+                 "Deliver a console break at the N-th console or file operation")
+      ->type_name("N")
+      ->check(CLI::Validator(positiveCount, ""));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0)
+      return app.exit(error);  // --help or --version
+    std::cerr << "zeltra-sim: " << error.what() << "\n"
+              << "Try 'zeltra-sim --help' for more information.\n";
+    return kUsageErrorExit;
+  }
+  if (!encoding.empty()) {
+    options.encoding = encoding == "cp866" ? Encoding::Cp866 : Encoding::Utf8;
+  }
+  return options;
+}
+
+}  // namespace zeltra::sim::cli

@@ -1,0 +1,38 @@
+// The command line of zeltra-sim: what to simulate, where the run's current
+// directory is, how the report is encoded and what to record besides it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace zeltra::sim::cli {
+
+enum class Encoding : uint8_t {
+  Cp866,  // the bytes the program writes, unchanged
+  Utf8,   // converted for today's terminals, CR LF kept
+};
+
+struct CliOptions {
+  std::string machine = "typical";  // a preset name or a TOML file
+  bool listMachines = false;
+  std::string directory = ".";  // where TALVIREN.CFG is read and written
+  Encoding encoding = Encoding::Cp866;
+  std::string traceFile;  // empty: no text trace
+  std::string vcdFile;    // empty: no waveform
+  bool stats = false;
+  uint64_t breakAt = 0;  // 1-based console or file operation; 0: never
+};
+
+// What parsing decided: run with these options, or end at once with this
+// exit code (after --help, --version or a usage error, already reported).
+using ParseResult = std::variant<CliOptions, int>;
+
+// Parses the command line; `stdoutIsTerminal` picks the default encoding.
+ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal);
+
+// The exit code for a usage error or a machine description that cannot be used.
+inline constexpr int kUsageErrorExit = 2;
+
+}  // namespace zeltra::sim::cli

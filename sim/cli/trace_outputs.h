@@ -1,0 +1,34 @@
+// The trace files of one run: the text trace, the waveform file, both or
+// neither, seen by the machine as one recorder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "scheduler.h"
+#include "signal_recorder.h"
+
+namespace zeltra::sim::cli {
+
+class TraceOutputs {
+ public:
+  TraceOutputs();
+  ~TraceOutputs();
+
+  // Creates the files asked for (an empty path asks for none); false with a
+  // message in `error` when one cannot be created.
+  bool open(const std::string& textPath, const std::string& vcdPath, std::string& error);
+
+  // What the machine reports to; null when no file was asked for.
+  SignalRecorder* recorder();
+
+  // Ends the files at virtual time `end` and closes them; false with a
+  // message when a write failed.
+  bool finish(Time end, std::string& error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zeltra::sim::cli

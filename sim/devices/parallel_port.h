@@ -1,0 +1,50 @@
+// The status register (base + 1) of a PC parallel printer adapter. Its bits
+// are the printer's signals as they arrive on the connector: BUSY inverted
+// in bit 7, ACK in bit 6, PAPER END in bit 5, SELECT in bit 4, ERROR in
+// bit 3; bits 0-2 are not driven by the adapter and read as 1. An input
+// with nothing attached is pulled high by the adapter. The data and control
+// registers (base, base + 2) are latches; the diagnostic never reads them,
+// so the model keeps only what was written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "bus.h"
+#include "device.h"
+
+namespace zeltra::sim {
+
+// Status register bits, as the adapter presents them.
+inline constexpr uint8_t kLptStatusNotBusy = 0x80;
+inline constexpr uint8_t kLptStatusAck = 0x40;
+inline constexpr uint8_t kLptStatusPaperEnd = 0x20;
+inline constexpr uint8_t kLptStatusSelect = 0x10;
+inline constexpr uint8_t kLptStatusError = 0x08;  // high: no error
+inline constexpr uint8_t kLptStatusUnused = 0x07;
+
+// Nothing plugged in: every input pulled high, so BUSY reads as busy (0x7F).
+inline constexpr uint8_t kLptStatusNoPrinter = 0x7F;
+// A printer on line with paper, not busy (0xDF).
+inline constexpr uint8_t kLptStatusPrinterReady =
+    kLptStatusNotBusy | kLptStatusAck | kLptStatusSelect | kLptStatusError | kLptStatusUnused;
+
+class ParallelPort : public Device {
+ public:
+  // Claims base..base+2. `status`, when given, replaces what the printer
+  // (or its absence) would show.
+  ParallelPort(Bus& bus, uint16_t base, bool printer, std::optional<uint8_t> status);
+
+  uint8_t read(uint16_t port) override;
+  void write(uint16_t port, uint8_t value) override;
+
+  uint8_t status() const { return status_; }
+
+ private:
+  uint16_t base_;
+  uint8_t status_;
+  uint8_t data_ = 0;
+  uint8_t control_ = 0;
+};
+
+}  // namespace zeltra::sim

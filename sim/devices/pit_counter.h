@@ -1,0 +1,92 @@
+// One counter of the 8254 programmable interval timer, with its count
+// register, counting element, output latch, status latch and the low/high
+// byte flip-flops. The count is worked out from the clock pulses that have
+// passed in virtual time, never stepped pulse by pulse.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/pit_clock.h"
+
+namespace zeltra::sim {
+
+class PitCounter {
+ public:
+  // `clockRuns` false: the counter's clock input is dead, so nothing it
+  // does that needs a clock pulse (loading, counting) ever happens.
+  explicit PitCounter(bool clockRuns = true) : clockRuns_(clockRuns) {}
+
+  // Programs the counter as a BIOS left it: a mode, a count already loaded
+  // at time `at`, and the gate level.
+  void program(uint8_t mode, uint16_t count, bool gate, Time at);
+
+  // A control word for this counter (select bits already decoded): a
+  // counter-latch command when the access bits are 00, else a new mode.
+  void control(uint8_t controlWord, Time at);
+  // Read-back command: latch the count and/or the status.
+  void readBack(bool latchCount, bool latchStatus, Time at);
+
+  // A read or write of the counter's port.
+  uint8_t read(Time at);
+  void write(uint8_t value, Time at);
+
+  // The GATE input changed (sampled on the next rising clock edge).
+  void setGate(bool high, Time at);
+
+  // The OUT pin at time `at`.
+  bool output(Time at);
+  // The counting element at time `at`, as read through the port (BCD
+  // digits in BCD mode), without touching the latch or flip-flops.
+  uint16_t count(Time at);
+
+  uint8_t mode() const { return mode_; }
+  bool gate() const { return gate_; }
+
+ private:
+  Tick tickAt(Time t) const { return clockRuns_ ? pitTickAt(t) : 0; }
+  // Applies a load whose clock pulse has come by tick `k`.
+  void settle(Tick k);
+  // Decrements since the last load, at tick k (k at or after the anchor).
+  uint64_t decrementsAt(Tick k) const { return decrements_ + (running_ ? k - anchor_ : 0); }
+  // Moves the anchor to tick k, keeping the count as it is there.
+  void reanchor(Tick k);
+  uint32_t modulus() const { return bcd_ ? 10000 : 65536; }
+  // A count register value as a number of pulses: 0 stands for the modulus.
+  uint32_t effective(uint16_t raw) const;
+  uint32_t elementAt(Tick k) const;  // binary value of the counting element
+  bool outputAt(Tick k) const;
+  uint8_t status(Tick k) const;
+  // The count register's next clock pulse loads the counting element.
+  void scheduleLoad(Tick k) {
+    loadPending_ = true;
+    loadTick_ = k;
+  }
+
+  bool clockRuns_;
+  uint8_t mode_ = 0;
+  uint8_t access_ = 3;  // 1 low byte, 2 high byte, 3 low then high
+  bool bcd_ = false;
+  bool gate_ = false;
+
+  uint16_t countRegister_ = 0;
+  bool writeHighNext_ = false;
+  uint8_t writtenLow_ = 0;
+  bool readHighNext_ = false;
+  bool countLatched_ = false;
+  uint16_t latchedCount_ = 0;
+  bool statusLatched_ = false;
+  uint8_t latchedStatus_ = 0;
+  bool nullCount_ = true;
+
+  // The counting element as decrements of a loaded count since `anchor_`.
+  bool loaded_ = false;     // a count has reached the element since the mode was set
+  bool triggered_ = false;  // modes 1 and 5: a gate edge has started the count
+  uint32_t loadedCount_ = 65536;
+  uint64_t decrements_ = 0;  // since the load, at the anchor
+  Tick anchor_ = 0;
+  bool running_ = false;
+  bool loadPending_ = false;
+  Tick loadTick_ = 0;
+};
+
+}  // namespace zeltra::sim

@@ -1,0 +1,40 @@
+// System control port B at 0x61 of a PC/AT: the gate of timer channel 2 and
+// the speaker data (bits 0 and 1), the parity and channel check disables
+// (bits 2 and 3) read back as written; bit 4 toggles with every memory
+// refresh request, bit 5 is channel 2's OUT, bits 6 and 7 report I/O channel
+// check and parity errors (never, here). Writes to bits 4-7 are ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "bus.h"
+#include "device.h"
+#include "devices/pit8254.h"
+#include "signal_recorder.h"
+
+namespace zeltra::sim {
+
+// The bits of port 0x61 a program can write.
+inline constexpr uint8_t kSystemControlWritable = 0x0F;
+
+class SystemControlPort : public Device {
+ public:
+  // Claims 0x61; `initial` holds the writable bits as the BIOS left them.
+  SystemControlPort(Bus& bus, Pit8254& pit, uint8_t initial, SignalRecorder* recorder);
+
+  uint8_t read(uint16_t port) override;
+  void write(uint16_t port, uint8_t value) override;
+
+  // What a read returns now, without a bus cycle.
+  uint8_t value() const;
+
+ private:
+  Scheduler& scheduler_;
+  Pit8254& pit_;
+  uint8_t written_;
+  SignalRecorder* recorder_;
+  SignalRecorder::SignalId gateSignal_ = 0;
+  SignalRecorder::SignalId speakerSignal_ = 0;
+};
+
+}  // namespace zeltra::sim

@@ -1,0 +1,193 @@
+// A model of the 8250, 16450, 16550 and 16550A UARTs: the registers at
+// offsets 0 to 7, the interrupt logic, the baud generator, and the
+// transmitter and receiver shifting their frames in virtual time.
+//
+// Pins are seen as logic values, not voltages: a modem-control output or
+// modem-status input is 1 when active (the MCR/MSR bit; the pins themselves
+// are active low), and serial data is 1 when marking (idle).
+//
+// Time-dependent state (the shifting of frames, the character time-out) is
+// driven by events on the Scheduler, so INTR and the serial lines change at
+// the virtual time the chip would change them, whether or not anyone reads a
+// register. Register reads and writes allocate nothing; only the start of a
+// frame, its edges and the receiver's samples schedule events. The scheduler
+// must not be advanced after the Uart is destroyed.
+#pragma once
+
+#include <cstdint>
+
+#include "scheduler.h"
+#include "serial_port_config.h"
+#include "uart_fifo.h"
+
+namespace zeltra::sim {
+
+struct UartState;
+
+// What the chip's output pins are connected to: the card and the connector.
+class UartOutputs {
+ public:
+  virtual ~UartOutputs() = default;
+
+  // DTR, RTS, OUT1 and OUT2 as driven at the pins, as MCR bits (1 active).
+  virtual void modemOutputsChanged(uint8_t active) = 0;
+
+  // SOUT changed; true is marking.
+  virtual void serialOutputChanged(bool mark) = 0;
+
+  // The INTR pin changed.
+  virtual void interruptChanged(bool intr) = 0;
+};
+
+class Uart {
+ public:
+  // A chip in the state the reset pin leaves it, with its modem-status inputs
+  // (MSR bits 4-7) and SIN already at the given levels. `floatingBus` is what
+  // the bus reads at an offset the chip does not decode (the 8250's offset 7).
+  Uart(Scheduler& scheduler, UartModel model, UartOutputs& outputs, uint8_t floatingBus,
+       uint8_t modemInputs, bool serialInput);
+
+  // A processor read of the register at `offset` (0-7), with its side effects.
+  uint8_t read(uint8_t offset);
+
+  // A processor write of the register at `offset` (0-7).
+  void write(uint8_t offset, uint8_t value);
+
+  // The CTS, DSR, RI and DCD pins changed; `active` holds them as MSR bits 4-7.
+  void setModemInputs(uint8_t active);
+
+  // The SIN pin changed; true is marking.
+  void setSerialInput(bool mark);
+
+  // Test fixture, not part of the chip: data bits that a damaged line
+  // inverts in every frame arriving on SIN (bit 0 is the first data bit).
+  void setLineDamage(uint8_t flipMask) { lineDamage_ = flipMask; }
+
+  // Output pins as they stand.
+  uint8_t modemOutputs() const { return modemOutputs_; }
+  bool serialOutput() const { return serialOutput_; }
+  bool interrupt() const { return intr_; }
+
+  // The modem outputs that MCR value gives at the pins (none in LOOP mode).
+  static uint8_t modemOutputsFor(uint8_t mcr);
+  // The level SOUT takes with these LCR and MCR values and an idle shifter.
+  static bool idleSerialOutputFor(uint8_t lcr, uint8_t mcr);
+
+  // Every register as it stands, without the side effects of reading it
+  // (`answering` is left to the caller).
+  void fillState(UartState& state) const;
+
+ private:
+  struct ReceivedChar {
+    uint8_t data;
+    uint8_t errors;  // LSR_PE, LSR_FE, LSR_BI of this character
+  };
+  enum class ReceiverPhase : uint8_t { Idle, StartCheck, Bits, WaitMark };
+
+  // Registers (uart.cpp).
+  uint8_t readRbr();
+  uint8_t readIir();
+  uint8_t readLsr();
+  uint8_t readMsr();
+  void writeThr(uint8_t value);
+  void writeIer(uint8_t value);
+  void writeFcr(uint8_t value);
+  void writeDivisor(uint16_t divisor);
+  void writeMcr(uint8_t value);
+  uint8_t peekLsr() const;
+  uint8_t peekIir() const;
+  uint8_t interruptId() const;
+  uint8_t fifoCapacity() const { return fifoMode_ ? UartFifo<uint8_t>::kCapacity : 1; }
+  void clearReceiver();
+  void clearTransmitter();
+  void transmitterEmptied() { threPending_ = true; }
+  void updateInterrupt();
+  void updateModemStatus();
+  void updatePins();
+
+  // Transmitter (uart_transmitter.cpp).
+  void startTransmitter();
+  void startFrame();
+  void transferToShifter();
+  void endFrame();
+  void setShifterOutput(bool mark);
+  Time nextBitBoundary(Time at) const;
+
+  // Receiver (uart_receiver.cpp).
+  void receiverInputChanged();
+  void detectStart(Time edgeAt);
+  void beginFrame(Time edgeAt);
+  void scheduleSample();
+  void sample();
+  void completeCharacter(bool stopBit);
+  void deliver(uint8_t data, uint8_t errors);
+  void takeFromFifo();
+  void restartTimeout();
+  void stopTimeout();
+  void timeoutEvent(Time scheduledAt);
+  Time characterTime() const;
+
+  Scheduler& scheduler_;
+  UartModel model_;
+  UartOutputs& outputs_;
+  uint8_t floatingBus_;
+
+  // Registers.
+  uint16_t divisor_ = 0;
+  uint8_t ier_ = 0;
+  uint8_t lcr_ = 0;
+  uint8_t mcr_ = 0;
+  uint8_t scr_ = 0;
+  uint8_t fcr_ = 0;           // last value written to FCR
+  bool fifoEnabled_ = false;  // FCR bit 0 as the chip holds it (16550, 16550A)
+  bool fifoMode_ = false;     // FIFOs in use: only a 16550A with FCR bit 0 set
+  uint8_t triggerLevel_ = 1;
+  uint8_t lsrErrors_ = 0;  // OE, PE, FE, BI as the CPU sees them; cleared by reading LSR
+  uint8_t msrInputs_ = 0;  // MSR bits 4-7 as the chip sees them (pins or, in LOOP, MCR)
+  uint8_t msrDelta_ = 0;   // MSR bits 0-3
+  uint8_t modemInputPins_ = 0;
+  uint8_t rbrLast_ = 0;  // what RBR reads once the buffer is empty
+  uint8_t lineDamage_ = 0;
+
+  // Interrupt sources that latch.
+  bool threPending_ = false;
+  bool timeoutPending_ = false;
+
+  // Pins.
+  uint8_t modemOutputs_ = 0;
+  bool serialOutput_ = true;
+  bool serialInput_ = true;
+  bool intr_ = false;
+
+  // Baud generator: reloaded, and so in phase, from the last divisor write.
+  Time baudOrigin_ = 0;
+
+  // Transmitter.
+  UartFifo<uint8_t> tx_;
+  bool txActive_ = false;  // a frame is waiting for its bit boundary or shifting
+  bool shifting_ = false;  // the transmit shift register holds a frame
+  bool shifterOutput_ = true;
+  Time txFrameStart_ = 0;
+  uint32_t txDivisor_ = 1;
+
+  // Receiver.
+  UartFifo<ReceivedChar> rx_;
+  uint8_t rxErrorEntries_ = 0;  // characters with errors in the FIFO (LSR bit 7)
+  bool receiverInput_ = true;   // SIN, or SOUT's shifter in LOOP mode
+  ReceiverPhase rxPhase_ = ReceiverPhase::Idle;
+  Time rxEdgeAt_ = 0;
+  uint32_t rxDivisor_ = 1;
+  uint8_t rxLcr_ = 0;
+  bool rxFromLine_ = true;
+  uint8_t rxIndex_ = 0;
+  uint8_t rxData_ = 0;
+  bool rxParity_ = false;
+  bool rxAllSpace_ = true;
+
+  // Character time-out (16550A FIFO mode).
+  bool timeoutArmed_ = false;
+  Time timeoutDeadline_ = kNever;
+  Time timeoutEventAt_ = kNever;
+};
+
+}  // namespace zeltra::sim

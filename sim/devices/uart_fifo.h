@@ -1,0 +1,46 @@
+// The 16-entry ring buffer behind the UART's holding registers. In character
+// mode (no FIFOs) the same buffer is used with room for one entry, as the
+// 16550A itself uses the first FIFO location as RBR and THR.
+#pragma once
+
+#include <cstdint>
+
+namespace zeltra::sim {
+
+template <typename T>
+class UartFifo {
+ public:
+  static constexpr uint8_t kCapacity = 16;
+
+  bool empty() const { return count_ == 0; }
+  uint8_t size() const { return count_; }
+  T& front() { return slots_[head_]; }
+  const T& front() const { return slots_[head_]; }
+  T& back() { return slots_[(head_ + count_ - 1) % kCapacity]; }
+
+  // Appends an entry; the caller checks that there is room.
+  void push(const T& value) {
+    slots_[(head_ + count_) % kCapacity] = value;
+    ++count_;
+  }
+
+  // Removes and returns the oldest entry; the caller checks that there is one.
+  T pop() {
+    T value = slots_[head_];
+    head_ = static_cast<uint8_t>((head_ + 1) % kCapacity);
+    --count_;
+    return value;
+  }
+
+  void clear() {
+    head_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  T slots_[kCapacity]{};
+  uint8_t head_ = 0;
+  uint8_t count_ = 0;
+};
+
+}  // namespace zeltra::sim

@@ -1,0 +1,47 @@
+// A waveform file in Value Change Dump format (IEEE 1364), readable in
+// GTKWave: every one-bit signal the devices declare, grouped by scope
+// (COM1, irq, cpu, timer), timed in nanoseconds of virtual time. Port
+// accesses are not waveforms and are left to the text trace.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "signal_recorder.h"
+
+namespace zeltra::sim {
+
+class VcdTrace : public SignalRecorder {
+ public:
+  // Writes to `out`, which must outlive the trace. The header goes out with
+  // the first change (or at finish()), so every signal declared while the
+  // machine is built is in it; a signal declared later is not recorded.
+  explicit VcdTrace(std::ostream& out) : out_(out) {}
+  ~VcdTrace() override;
+
+  SignalId declare(const std::string& scope, const std::string& name, bool initial) override;
+  void change(SignalId signal, Time at, bool level) override;
+  void portAccess(Time, bool, uint16_t, uint8_t) override {}
+
+  // Writes the header if nothing has yet, and flushes.
+  void finish();
+
+ private:
+  struct Signal {
+    std::string scope;
+    std::string name;
+    std::string code;  // the short identifier VCD uses in value changes
+    bool level;
+  };
+
+  void writeHeader();
+
+  std::ostream& out_;
+  std::vector<Signal> signals_;
+  bool headerWritten_ = false;
+  Time lastTime_ = 0;
+  bool anyTime_ = false;
+};
+
+}  // namespace zeltra::sim

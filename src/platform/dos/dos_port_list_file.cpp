@@ -1,0 +1,52 @@
+#include "platform/dos/dos_port_list_file.h"
+
+namespace zeltra::dos {
+
+namespace {
+
+constexpr char kFileName[] = "TALVIREN.CFG";
+
+}  // namespace
+
+bool DosPortListFile::acceptOnlyFile(Handle handle) {
+  if (isCharacterDevice(handle)) {
+    closeHandle(handle);
+    return false;
+  }
+  handle_ = handle;
+  open_ = true;
+  return true;
+}
+
+bool DosPortListFile::openForReading() {
+  Handle handle;
+  if (open_ || !dos::openForReading(kFileName, handle))
+    return false;
+  return acceptOnlyFile(handle);
+}
+
+int16_t DosPortListFile::read(uint8_t* buffer, uint16_t capacity) {
+  if (!open_)
+    return -1;
+  return readHandle(handle_, buffer, capacity);
+}
+
+bool DosPortListFile::create() {
+  Handle handle;
+  if (open_ || !createFile(kFileName, handle))
+    return false;
+  return acceptOnlyFile(handle);
+}
+
+bool DosPortListFile::write(const uint8_t* bytes, uint16_t length) {
+  return open_ && writeHandle(handle_, bytes, length);
+}
+
+bool DosPortListFile::close() {
+  if (!open_)
+    return false;
+  open_ = false;
+  return closeHandle(handle_);
+}
+
+}  // namespace zeltra::dos

@@ -1,0 +1,95 @@
+// The first instructions of ZELTRA.COM, at offset 100h of its segment. DOS
+// starts a .COM program with CS = DS = ES = SS = its program segment prefix
+// and SP at the top of the memory it got (FFFEh when it got 64 KB or more).
+// The compiler's code is 386 code in 16-bit segments, so the startup checks
+// the processor and DOS before any of it runs, then zeroes .bss and calls
+// zeltraMain, which never returns.
+//
+// Exit code 1 with a message: the program cannot run on this machine.
+
+asm(R"(
+    .pushsection .text.zeltra_entry,"ax",@progbits
+    .code16
+
+    # Room the stack needs below SP once .bss ends: the deepest call chain
+    # of the run (the report writer's buffer and fields, the port table)
+    # plus headroom for DOS and the interrupt handlers that borrow our stack.
+    .set kStackReserve, 0x1000
+
+    .globl _start
+_start:
+    cld
+
+    # An 8086 keeps FLAGS bits 12-15 set whatever is written to them; a 286
+    # in real mode keeps them clear. Only a 386 or later lets bits 12-14 be
+    # set. Run in plain 8086 code until this is settled.
+    pushf
+    pop %ax
+    mov %ax, %bx
+    and $0x0FFF, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    and $0xF000, %ax
+    cmp $0xF000, %ax
+    je .Lnot386
+    mov $0x7000, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    push %bx
+    popf
+    test $0x7000, %ax
+    jz .Lnot386
+
+    # Function 30h: AL is the major version. 0 means DOS 1, which knows no
+    # handles; the critical-error answer "fail" needs DOS 3.
+    mov $0x3000, %ax
+    int $0x21
+    cmp $3, %al
+    jb .LoldDos
+
+    # The stack must not grow down into .bss.
+    cmp $(_end + kStackReserve), %sp
+    jb .LnoMemory
+
+    # The compiled code addresses memory through the 32-bit registers, so
+    # the upper half of ESP must be 0; DOS sets only SP.
+    movzwl %sp, %esp
+    and $0xFFFC, %sp
+
+    mov $__bss_start, %di
+    mov $__bss_end, %cx
+    sub %di, %cx
+    xor %al, %al
+    rep stosb
+
+    # 32-bit call: the compiled code returns with a 32-bit RET.
+    calll zeltraMain
+
+.Lnot386:
+    mov $.LmessageNot386, %dx
+    jmp .Lfail
+.LoldDos:
+    mov $.LmessageOldDos, %dx
+    jmp .Lfail
+.LnoMemory:
+    mov $.LmessageNoMemory, %dx
+.Lfail:
+    mov $0x09, %ah
+    int $0x21
+    mov $0x4C01, %ax
+    int $0x21
+
+.LmessageNot386:
+    .ascii "ZELTRA needs an 80386 processor or later.\r\n$"
+.LmessageOldDos:
+    .ascii "ZELTRA needs DOS 3.0 or later.\r\n$"
+.LmessageNoMemory:
+    .ascii "ZELTRA needs 64 KB of free memory.\r\n$"
+
+    .code16gcc
+    .popsection
+)");

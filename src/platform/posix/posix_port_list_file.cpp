@@ -1,0 +1,129 @@
+#include "platform/posix/posix_port_list_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zeltra::posix {
+
+namespace {
+
+constexpr mode_t kCreateMode = 0644;
+
+// O_NOFOLLOW refuses a symbolic link as the last component; O_NONBLOCK keeps
+// the open of a FIFO from waiting for a writer; O_NOCTTY keeps a terminal
+// from becoming the controlling one. The file type is checked after the open
+// as well as before it, since the name can change in between.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// What the name is before anything is opened: 0 missing, 1 a regular file,
+// -1 something else (a link, a device, a FIFO, a directory) or unknown.
+int lookUp(int directoryFd, struct stat& status) {
+  if (fstatat(directoryFd, kPortListFileName, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? 0 : -1;
+  }
+  return S_ISREG(status.st_mode) ? 1 : -1;
+}
+
+bool isRegular(int fd, bool soleName) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  return !soleName || status.st_nlink == 1;
+}
+
+}  // namespace
+
+PosixPortListFile::PosixPortListFile() : directoryFd_(AT_FDCWD), ownsDirectory_(false), fd_(-1) {}
+
+PosixPortListFile::PosixPortListFile(int directoryFd)
+    : directoryFd_(directoryFd), ownsDirectory_(false), fd_(-1) {}
+
+PosixPortListFile::PosixPortListFile(const char* directoryPath)
+    : directoryFd_(open(directoryPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      ownsDirectory_(directoryFd_ >= 0),
+      fd_(-1) {}
+
+PosixPortListFile::~PosixPortListFile() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  if (ownsDirectory_)
+    ::close(directoryFd_);
+}
+
+bool PosixPortListFile::openForReading() {
+  if (fd_ >= 0 || (directoryFd_ < 0 && directoryFd_ != AT_FDCWD))
+    return false;
+  struct stat status;
+  if (lookUp(directoryFd_, status) != 1)
+    return false;
+  int fd = openat(directoryFd_, kPortListFileName, O_RDONLY | kOpenFlags);
+  if (fd < 0)
+    return false;
+  if (!isRegular(fd, false)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+int16_t PosixPortListFile::read(uint8_t* buffer, uint16_t capacity) {
+  if (fd_ < 0)
+    return -1;
+  if (capacity > INT16_MAX)
+    capacity = INT16_MAX;
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer, capacity);
+  } while (got < 0 && errno == EINTR);
+  return got < 0 ? -1 : static_cast<int16_t>(got);
+}
+
+bool PosixPortListFile::create() {
+  if (fd_ >= 0 || (directoryFd_ < 0 && directoryFd_ != AT_FDCWD))
+    return false;
+  struct stat status;
+  int found = lookUp(directoryFd_, status);
+  if (found < 0 || (found == 1 && status.st_nlink != 1))
+    return false;
+  // No O_TRUNC: the file is truncated only once it is known to be our own
+  // regular file.
+  int fd = openat(directoryFd_, kPortListFileName, O_WRONLY | O_CREAT | kOpenFlags, kCreateMode);
+  if (fd < 0)
+    return false;
+  if (!isRegular(fd, true) || ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool PosixPortListFile::write(const uint8_t* bytes, uint16_t length) {
+  if (fd_ < 0)
+    return false;
+  size_t left = length;
+  while (left != 0) {
+    ssize_t written = ::write(fd_, bytes, left);
+    if (written > 0) {
+      bytes += written;
+      left -= static_cast<size_t>(written);
+    } else if (written == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PosixPortListFile::close() {
+  if (fd_ < 0)
+    return false;
+  int result = ::close(fd_);
+  fd_ = -1;
+  // On Linux the descriptor is gone even when close reports EINTR.
+  return result == 0 || errno == EINTR;
+}
+
+}  // namespace zeltra::posix

@@ -1,0 +1,275 @@
+// zeltra-sim as a user meets it: options, presets and description files,
+// the report's bytes, the port-list file in the run's directory, console
+// breaks and the exit codes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+namespace zeltra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kZeltraSim = ZELTRA_SIM_PATH;
+const std::string kBanner =
+    "ZELTRA the check.\r\n"
+    "-- Detected ports, irqs and FIFO ability --\r\n";
+const std::string kDefaultPortList = "03F8\r\n02F8\r\n03E8\r\n02E8\r\n";
+
+// A fresh directory for one test, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zeltra-cli-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+ProcessResult zeltraSim(const std::vector<std::string>& args, const TempDir& cwd) {
+  return runProcess(kZeltraSim, args, cwd.path());
+}
+
+// Every line ends in CR LF, and no CR or LF stands anywhere else.
+bool linesEndInCrLf(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+      return false;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+      return false;
+  }
+  return text.empty() || text.back() == '\n';
+}
+
+std::vector<std::string> presetNames(const TempDir& cwd) {
+  ProcessResult list = zeltraSim({"--list-machines"}, cwd);
+  std::vector<std::string> names;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    names.push_back(line.substr(0, line.find(' ')));
+  }
+  return names;
+}
+
+// The figure named `name` in the --stats lines ("name: value ...").
+uint64_t figure(const std::string& stats, const std::string& name) {
+  size_t at = stats.find(name + ": ");
+  return at == std::string::npos ? 0 : std::stoull(stats.substr(at + name.size() + 2));
+}
+
+TEST(ZeltraSimCli, HelpAndVersionEndWithZero) {
+  TempDir cwd;
+  ProcessResult help = zeltraSim({"--help"}, cwd);
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--machine", "--list-machines", "--dir", "--encoding", "--trace",
+                             "--vcd", "--stats", "--break-at", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  ProcessResult version = zeltraSim({"--version"}, cwd);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("zeltra-sim ", 0), 0u) << version.out;
+  EXPECT_FALSE(fs::exists(cwd.file("TALVIREN.CFG")));
+}
+
+TEST(ZeltraSimCli, ListMachinesGivesOneLineEach) {
+  TempDir cwd;
+  ProcessResult list = zeltraSim({"--list-machines"}, cwd);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::vector<std::string> names = presetNames(cwd);
+  EXPECT_NE(std::find(names.begin(), names.end(), "typical"), names.end()) << list.out;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_GT(line.find_first_not_of(' ', line.find(' ')), line.find(' '))
+        << "no summary: " << line;
+  }
+}
+
+TEST(ZeltraSimCli, EveryPresetRunsToTheEnd) {
+  TempDir cwd;
+  std::vector<std::string> names = presetNames(cwd);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    TempDir run;
+    ProcessResult result = zeltraSim({"--machine", name, "--dir", run.path()}, cwd);
+    EXPECT_EQ(result.exitCode, 0) << name << ": " << result.err;
+    EXPECT_EQ(result.out.rfind(kBanner, 0), 0u) << name;
+    EXPECT_TRUE(linesEndInCrLf(result.out)) << name;
+    EXPECT_EQ(result.err, "") << name;
+  }
+}
+
+TEST(ZeltraSimCli, WritesTheDefaultPortListInTheRunDirectoryOnly) {
+  TempDir cwd;
+  TempDir run;
+  ProcessResult result = zeltraSim({"--dir", run.path()}, cwd);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(run.file("TALVIREN.CFG")), kDefaultPortList);
+  EXPECT_FALSE(fs::exists(cwd.file("TALVIREN.CFG")));
+}
+
+TEST(ZeltraSimCli, WithoutDirUsesTheCurrentDirectory) {
+  TempDir cwd;
+  ProcessResult result = zeltraSim({}, cwd);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), kDefaultPortList);
+}
+
+TEST(ZeltraSimCli, ReadsThePortListFromTheRunDirectoryAndLeavesItAlone) {
+  TempDir cwd;
+  TempDir run;
+  writeFile(run.file("TALVIREN.CFG"), "3F8\r\n");
+  ProcessResult result = zeltraSim({"--dir", run.path()}, cwd);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(run.file("TALVIREN.CFG")), "3F8\r\n");
+}
+
+// Bad command lines and machines that cannot be built: a message, exit
+// code 2, and nothing runs (no report, no port-list file).
+TEST(ZeltraSimCli, RefusesWhatItCannotRun) {
+  TempDir cwd;
+  writeFile(cwd.file("broken.toml"), "[[serial\nbase = \n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string messagePart;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--encoding", "latin1"}, "latin1"},
+      {{"--break-at", "0"}, "--break-at"},
+      {{"--break-at", "many"}, "many"},
+      {{"--dir", cwd.file("no-such-dir")}, "no-such-dir"},
+      {{"--machine", "no-such-machine"}, "no-such-machine"},
+      {{"--machine", cwd.file("missing.toml")}, "missing.toml"},
+      {{"--machine", cwd.file("broken.toml")}, "broken.toml"},
+      {{"--trace", cwd.file("no-such-dir/trace.txt")}, "trace.txt"},
+      {{"--vcd", cwd.file("no-such-dir/wires.vcd")}, "wires.vcd"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = zeltraSim(c.args, cwd);
+    EXPECT_EQ(result.exitCode, 2) << c.args[0] << " " << result.err;
+    EXPECT_EQ(result.out, "") << c.args[0];
+    EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(cwd.file("TALVIREN.CFG"))) << c.args[0];
+  }
+}
+
+// The Russian letters of code page 866 and their Unicode code points, as the
+// code page's table gives them.
+std::string cp866ToUtf8(const std::string& bytes) {
+  std::string out;
+  for (unsigned char byte : bytes) {
+    uint32_t code = byte;
+    if (byte >= 0x80 && byte <= 0xAF)
+      code = 0x0410 + (byte - 0x80);
+    else if (byte >= 0xE0 && byte <= 0xEF)
+      code = 0x0440 + (byte - 0xE0);
+    else if (byte == 0xF0)
+      code = 0x0401;
+    else if (byte == 0xF1)
+      code = 0x0451;
+    else if (byte >= 0x80)
+      return "unexpected byte in the report";
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
+  TempDir cwd;
+  ProcessResult cp866 = zeltraSim({"--encoding", "cp866"}, cwd);
+  ProcessResult utf8 = zeltraSim({"--encoding", "utf8"}, cwd);
+  ASSERT_EQ(cp866.exitCode, 0) << cp866.err;
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+  EXPECT_EQ(cp866.out.rfind(kBanner, 0), 0u);
+  EXPECT_TRUE(linesEndInCrLf(cp866.out));
+  EXPECT_EQ(utf8.out, cp866ToUtf8(cp866.out));
+  // Standard output is a pipe here, so cp866 is the default.
+  EXPECT_EQ(zeltraSim({}, cwd).out, cp866.out);
+  EXPECT_EQ(zeltraSim({"--encoding", "UTF8"}, cwd).out, utf8.out);
+}
+
+// Every run starts without TALVIREN.CFG, so it makes the same operations:
+// the break can fall on any of them, the file's creation included.
+TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
+  TempDir cwd;
+  auto runIn = [&](const TempDir& run, std::vector<std::string> args) {
+    args.insert(args.end(), {"--dir", run.path()});
+    return zeltraSim(args, cwd);
+  };
+  TempDir fullRun;
+  ProcessResult full = runIn(fullRun, {"--stats"});
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  uint64_t operations = figure(full.err, "console and file operations");
+  ASSERT_GT(operations, 2u) << full.err;
+
+  size_t previousLength = 0;
+  for (uint64_t n = 1; n <= operations; ++n) {
+    TempDir run;
+    ProcessResult broken = runIn(run, {"--break-at", std::to_string(n)});
+    EXPECT_EQ(broken.exitCode, 255) << "break at " << n;
+    EXPECT_LT(broken.out.size(), full.out.size()) << "break at " << n;
+    EXPECT_EQ(full.out.compare(0, broken.out.size(), broken.out), 0) << "break at " << n;
+    EXPECT_GE(broken.out.size(), previousLength) << "break at " << n;
+    previousLength = broken.out.size();
+  }
+  TempDir first;
+  EXPECT_EQ(runIn(first, {"--break-at", "1"}).out, "");
+  EXPECT_FALSE(fs::exists(first.file("TALVIREN.CFG")));
+  TempDir past;
+  ProcessResult unbroken = runIn(past, {"--break-at", std::to_string(operations + 1)});
+  EXPECT_EQ(unbroken.exitCode, 0);
+  EXPECT_EQ(unbroken.out, full.out);
+}
+
+// A full disk under the report: the writes fail, and the run still goes to
+// its end and writes the port list.
+TEST(ZeltraSimCli, AFailingStandardOutputDoesNotStopTheRun) {
+  TempDir cwd;
+  ProcessResult result =
+      runProcess(kZeltraSim, {"--stats"}, cwd.path(), std::chrono::seconds(60), "/dev/full");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("virtual time: "), std::string::npos) << result.err;
+  EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), kDefaultPortList);
+}
+
+TEST(ZeltraSimCli, StatsReportTheRunOnStandardError) {
+  TempDir cwd;
+  ProcessResult result = zeltraSim({"--stats"}, cwd);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"virtual time", "port accesses", "start-up", "wall time", "speed"}) {
+    EXPECT_NE(result.err.find(std::string(name) + ": "), std::string::npos) << name;
+  }
+  EXPECT_GT(figure(result.err, "port accesses"), 0u);
+  EXPECT_EQ(result.out, zeltraSim({}, cwd).out);
+}
+
+}  // namespace
+}  // namespace zeltra::test

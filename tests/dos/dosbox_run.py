@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""ZELTRA.COM on a PC emulator whose devices none of us wrote.
+
+Each case runs DOSBox headless (SDL's dummy video and audio drivers) with a
+generated configuration. Its [autoexec] mounts a fresh temporary directory
+as drive C:, runs RUN.BAT there and leaves DOSBox. RUN.BAT runs ZELTRA.COM
+with its output redirected and writes the errorlevel to RC.TXT through an
+IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
+port list TALVIREN.CFG as the run leaves it, and the exit code.
+
+Usage: dosbox_run.py --com ZELTRA.COM --case NAME
+       dosbox_run.py --com ZELTRA.COM --case NAME --keep DIR  (keeps the C: drive)
+Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
+"""
+
+import argparse
+import difflib
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+DOSBOX_TIMEOUT_SECONDS = 60
+SKIP = 77
+
+# --------------------------------------------------------------------------
+# The PC that DOSBox emulates, pinned to its defaults where a default could
+# depend on the host. From DOSBox's documentation (its README and the
+# comments of its configuration file):
+#   - serial1=dummy and serial2=dummy, serial3 and serial4 disabled: COM1 at
+#     3F8h on IRQ 4 and COM2 at 2F8h on IRQ 3 have a UART, with nothing
+#     attached to the connector; 3E8h and 2E8h have nothing.
+#   - joysticktype=auto emulates a joystick only when the host has one; a
+#     test machine has none, and "none" says so without asking the host.
+# Nothing else differs from a fresh DOSBox.
+DOSBOX_CONFIG = """\
+[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=auto
+cycles=auto
+[midi]
+mpu401=none
+mididevice=none
+[joystick]
+joysticktype=none
+[serial]
+serial1=dummy
+serial2=dummy
+serial3=disabled
+serial4=disabled
+[autoexec]
+mount c "{drive}"
+c:
+CALL RUN.BAT
+exit
+"""
+
+# --------------------------------------------------------------------------
+# The expected reports, as UTF-8 text; the program writes them in code page
+# 866 with CR LF line ends. How DOSBox's devices answer, as observed with a
+# register dump under DOSBox and as the report shows it:
+#
+#   - The UARTs at 3F8h and 2F8h are 16550A parts: after FCR = 01h the IIR
+#     reads C1h, both FIFO bits set, so the FIFO column says "есть".
+#   - DOSBox's BIOS leaves both at 9600 baud, 8N1 (divisor 12, LCR 03h):
+#     the BAUD column shows 9600.
+#   - MCR is 00h: OUT2, OUT1, RTS, DTR and LOOP off, and 0 in the etc digit.
+#   - The "dummy" serial device drives none of the modem-status inputs: MSR
+#     bits 4-7 read 0 (its delta bits read 0Fh once, which the table does
+#     not show), so CD, DSR, CTS and RI are off.
+#   - Each UART drives its own line when OUT2 is on and it requests an
+#     interrupt, and the 8259A's IRR shows the request: IRQ 4 for 3F8h,
+#     IRQ 3 for 2F8h. No two present ports share a line, so phase E tests
+#     no pair and each IRQ is "used by COMn alone".
+#   - The dummy device loops nothing back, not even with the DTR and RTS
+#     the test raises: no byte returns at any baud rate and no status input
+#     follows an output, so every loopback cell is "нет" and the verdict is
+#     that no plug is fitted.
+#   - 3E8h and 2E8h read FFh everywhere: no UART, and no line in any table.
+#   - The parallel port status register at 379h reads 87h (not FFh), so LPT1
+#     is detected; 279h and 3BDh read FFh: LPT2 and LPT3 are absent.
+#   - With no joystick emulated, port 201h reads FFh on every try: the game
+#     port is absent.
+
+BANNER = [
+    "ZELTRA the check.",
+    "-- Detected ports, irqs and FIFO ability --",
+]
+STATUS_HEADER = "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc"
+LOOPBACK_HEADINGS = [
+    "-- Check ports by loopback--",
+    "COM  RXD-TXD CTS-RTS DTR-DSR DTR-CD DTR-RI",
+]
+NO_PLUG = "  нет     нет     нет    нет    нет   Заглушка отсутствует"
+LPT_AND_GAME_PORT = [
+    "-- LPT --",
+    "LPT1 обнаружен",
+    "LPT2 отсутствует",
+    "LPT3 отсутствует",
+    "Game port отсутствует",
+]
+
+
+def status_row(name, base, irq):
+    """A row for one of DOSBox's UARTs: FIFO, 9600 baud, every line off."""
+    return f"{name} {base}  {irq} есть   9600 off  off  off off off off off off off 0"
+
+
+# The default list 3F8h, 2F8h, 3E8h, 2E8h: COM1 and COM2 answer.
+DEFAULT_REPORT = (
+    BANNER
+    + [STATUS_HEADER, status_row("COM1", "03F8", "04"), status_row("COM2", "02F8", "03")]
+    + ["-- Check shared IRQ --", "IRQ4 использует только COM1", "IRQ3 использует только COM2"]
+    + LOOPBACK_HEADINGS
+    + ["COM1 " + NO_PLUG, "COM2 " + NO_PLUG]
+    + LPT_AND_GAME_PORT
+)
+
+# The list 2F8h, 3E8h, 3F8h: entry n is COMn whatever its address, so 2F8h
+# is COM1 and 3F8h is COM3; COM2 (3E8h) has no UART and gets no line.
+OWN_LIST_REPORT = (
+    BANNER
+    + [STATUS_HEADER, status_row("COM1", "02F8", "03"), status_row("COM3", "03F8", "04")]
+    + ["-- Check shared IRQ --", "IRQ3 использует только COM1", "IRQ4 использует только COM3"]
+    + LOOPBACK_HEADINGS
+    + ["COM1 " + NO_PLUG, "COM3 " + NO_PLUG]
+    + LPT_AND_GAME_PORT
+)
+
+# What the program writes when TALVIREN.CFG yields no address: 24 bytes.
+DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
+OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
+
+# name: (TALVIREN.CFG before the run or None, command line in RUN.BAT,
+#        expected report or None when it goes to a device,
+#        expected TALVIREN.CFG after the run, expected exit code)
+CASES = {
+    # No port list: the defaults are used and written.
+    "default_ports": (None, "ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST, 0),
+    # A port list of our own is read and left as it was.
+    "own_port_list": (OWN_PORT_LIST, "ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT, OWN_PORT_LIST, 0),
+    # An empty port list yields no address: it is written anew.
+    "empty_port_list": (b"", "ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST, 0),
+    # Standard output on a character device (NUL): every write goes to DOS
+    # at once, unbuffered; the run still ends normally.
+    "output_to_device": (None, "ZELTRA.COM > NUL", None, DEFAULT_PORT_LIST, 0),
+}
+
+
+def report_bytes(lines):
+    return "".join(line + "\r\n" for line in lines).encode("cp866")
+
+
+def run_batch(command):
+    """RUN.BAT: the command, then the exit code into RC.TXT.
+
+    IF ERRORLEVEL n is true for every code of n or more, so the chain asks
+    from 255 down and jumps to the first match. (A redirection on an IF line
+    is opened before the IF is decided, so each match has a line of its own.)
+    """
+    lines = ["@ECHO OFF", command]
+    lines += [f"IF ERRORLEVEL {code} GOTO CODE{code}" for code in range(255, 0, -1)]
+    lines += ["ECHO 0 >RC.TXT", "GOTO END"]
+    for code in range(255, 0, -1):
+        lines += [f":CODE{code}", f"ECHO {code} >RC.TXT", "GOTO END"]
+    lines.append(":END")
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+def run_dosbox(dosbox, drive, workdir):
+    config = workdir / "dosbox.conf"
+    config.write_text(DOSBOX_CONFIG.format(drive=drive))
+    home = workdir / "home"  # DOSBox keeps its own settings file there
+    home.mkdir()
+    env = dict(os.environ, HOME=str(home), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    log = workdir / "dosbox.log"
+    with open(log, "wb") as out:
+        subprocess.run(
+            [dosbox, "-conf", str(config)],
+            stdin=subprocess.DEVNULL,
+            stdout=out,
+            stderr=subprocess.STDOUT,
+            env=env,
+            timeout=DOSBOX_TIMEOUT_SECONDS,
+            check=False,
+        )
+    return log
+
+
+def show_difference(what, expected, actual):
+    print(f"FAIL: {what} differs")
+    expected_lines = expected.decode("cp866").splitlines(keepends=True)
+    actual_lines = actual.decode("cp866").splitlines(keepends=True)
+    for line in difflib.unified_diff(
+        [repr(line) + "\n" for line in expected_lines],
+        [repr(line) + "\n" for line in actual_lines],
+        "expected",
+        "actual",
+    ):
+        sys.stdout.write(line)
+
+
+def find_dosbox():
+    dosbox = shutil.which("dosbox")
+    if dosbox is None:
+        message = "dosbox is not installed (apt-get install dosbox)"
+        if os.environ.get("CI"):
+            print("FAIL: " + message)
+            sys.exit(1)
+        print("SKIP: " + message)
+        sys.exit(SKIP)
+    return dosbox
+
+
+def run_case(com, name, keep):
+    port_list_before, command, report, port_list_after, exit_code = CASES[name]
+    dosbox = find_dosbox()
+    with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
+        workdir = pathlib.Path(temp)
+        drive = workdir / "c"
+        drive.mkdir()
+        shutil.copyfile(com, drive / "ZELTRA.COM")
+        (drive / "RUN.BAT").write_bytes(run_batch(command))
+        if port_list_before is not None:
+            (drive / "TALVIREN.CFG").write_bytes(port_list_before)
+
+        try:
+            log = run_dosbox(dosbox, drive, workdir)
+        except subprocess.TimeoutExpired:
+            print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
+            return 1
+
+        ok = True
+        rc_file = drive / "RC.TXT"
+        if not rc_file.exists():
+            print("FAIL: RUN.BAT wrote no RC.TXT; DOSBox said:")
+            print(log.read_text(errors="replace"))
+            return 1
+        actual_code = int(rc_file.read_text().strip())
+        if actual_code != exit_code:
+            print(f"FAIL: exit code {actual_code}, expected {exit_code}")
+            ok = False
+
+        if report is not None:
+            out = drive / "OUT.TXT"
+            actual = out.read_bytes() if out.exists() else b""
+            if actual != report_bytes(report):
+                show_difference("report OUT.TXT", report_bytes(report), actual)
+                ok = False
+
+        cfg = drive / "TALVIREN.CFG"
+        actual_cfg = cfg.read_bytes() if cfg.exists() else b""
+        if actual_cfg != port_list_after:
+            show_difference("TALVIREN.CFG", port_list_after, actual_cfg)
+            ok = False
+
+        if keep:
+            shutil.copytree(drive, keep, dirs_exist_ok=True)
+    if ok:
+        print(f"PASS: {name}")
+    return 0 if ok else 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--com", required=True, help="the ZELTRA.COM to run")
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--keep", help="copy the C: drive here after the run")
+    args = parser.parse_args()
+    return run_case(args.com, args.case, args.keep)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,221 @@
+#include "platform/posix/posix_port_list_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fake_host.h"
+#include "portlist/port_list.h"
+#include "temp_dir.h"
+
+namespace zeltra::posix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::string kDefaultFile = "03F8\r\n02F8\r\n03E8\r\n02E8\r\n";
+
+std::string readAll(PortListFile& file, uint16_t chunk) {
+  std::string content;
+  uint8_t buffer[256];
+  int16_t got;
+  while ((got = file.read(buffer, chunk)) > 0)
+    content.append(reinterpret_cast<char*>(buffer), got);
+  EXPECT_EQ(got, 0);
+  return content;
+}
+
+bool writeAll(PortListFile& file, const std::string& content) {
+  return file.write(reinterpret_cast<const uint8_t*>(content.data()),
+                    static_cast<uint16_t>(content.size()));
+}
+
+// Runs the port-list step against the real file in `dir`.
+std::vector<uint16_t> loadFrom(const TempDir& dir) {
+  PosixPortListFile file(dir.path().c_str());
+  test::FakeConsole console;
+  test::FakeRunControl control;
+  ReportWriter out(console, control);
+  PortTable table = {};
+  loadPortList(table, file, out);
+  std::vector<uint16_t> bases;
+  for (PortIndex n = 1; n <= table.count; ++n)
+    bases.push_back(table.ports[n].base);
+  return bases;
+}
+
+const std::vector<uint16_t> kDefaults = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+TEST(PosixPortListFile, ReadsAnExistingFile) {
+  TempDir dir;
+  writeFile(dir / kPortListFileName, "3F8\r\n2F8\r\n");
+  PosixPortListFile file(dir.path().c_str());
+  ASSERT_TRUE(file.openForReading());
+  EXPECT_FALSE(file.openForReading());  // one file open at a time
+  EXPECT_EQ(readAll(file, 3), "3F8\r\n2F8\r\n");
+  EXPECT_TRUE(file.close());
+  EXPECT_FALSE(file.close());
+  EXPECT_EQ(file.read(nullptr, 1), -1);
+}
+
+TEST(PosixPortListFile, CreatesAMissingFileWithMode0644) {
+  TempDir dir;
+  mode_t oldMask = umask(022);
+  {
+    PosixPortListFile file(dir.path().c_str());
+    EXPECT_FALSE(file.openForReading());
+    ASSERT_TRUE(file.create());
+    EXPECT_TRUE(writeAll(file, kDefaultFile));
+    EXPECT_TRUE(file.close());
+  }
+  umask(oldMask);
+  EXPECT_EQ(readFile(dir / kPortListFileName), kDefaultFile);
+  struct stat status;
+  ASSERT_EQ(stat((dir / kPortListFileName).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST(PosixPortListFile, CreateTruncatesTheExistingRegularFile) {
+  TempDir dir;
+  writeFile(dir / kPortListFileName, std::string(1000, '0'));
+  PosixPortListFile file(dir.path().c_str());
+  ASSERT_TRUE(file.create());
+  EXPECT_TRUE(writeAll(file, "03F8\r\n"));
+  EXPECT_TRUE(file.close());
+  EXPECT_EQ(readFile(dir / kPortListFileName), "03F8\r\n");
+}
+
+TEST(PosixPortListFile, WorksInTheCurrentDirectoryAndThroughADirectoryDescriptor) {
+  TempDir dir;
+  int directory = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  {
+    PosixPortListFile file(directory);
+    ASSERT_TRUE(file.create());
+    EXPECT_TRUE(writeAll(file, "2F8\r\n"));
+    EXPECT_TRUE(file.close());
+  }
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    PosixPortListFile file;
+    ASSERT_TRUE(file.openForReading());
+    EXPECT_EQ(readAll(file, 100), "2F8\r\n");
+    EXPECT_TRUE(file.close());
+  }
+  fs::current_path(before);
+  close(directory);
+}
+
+TEST(PosixPortListFile, MissingDirectoryFailsEveryOperation) {
+  PosixPortListFile file("/nonexistent/zeltra/directory");
+  EXPECT_FALSE(file.openForReading());
+  EXPECT_FALSE(file.create());
+  EXPECT_FALSE(file.close());
+}
+
+// A name planted to make the program, running as root, write elsewhere.
+struct PlantedCase {
+  const char* name;
+  void (*plant)(const TempDir& dir, const fs::path& victim);
+};
+
+class PlantedName : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedName, IsAFileErrorAndNothingElseIsWritten) {
+  TempDir dir;
+  TempDir elsewhere;
+  const fs::path victim = elsewhere / "victim";
+  writeFile(victim, "precious\r\n");
+  GetParam().plant(dir, victim);
+  const fs::path planted = dir / kPortListFileName;
+  const auto plantedType = fs::symlink_status(planted).type();
+
+  {
+    PosixPortListFile file(dir.path().c_str());
+    EXPECT_FALSE(file.openForReading());
+    EXPECT_FALSE(file.create());
+  }
+  // The whole step goes on with the defaults and leaves everything alone.
+  EXPECT_EQ(loadFrom(dir), kDefaults);
+  EXPECT_EQ(readFile(victim), "precious\r\n");
+  EXPECT_EQ(fs::symlink_status(planted).type(), plantedType);
+  EXPECT_FALSE(fs::exists(elsewhere / "created"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedName,
+    testing::Values(PlantedCase{"SymbolicLinkToAFile",
+                                [](const TempDir& dir, const fs::path& victim) {
+                                  fs::create_symlink(victim, dir / kPortListFileName);
+                                }},
+                    PlantedCase{"DanglingSymbolicLink",
+                                [](const TempDir& dir, const fs::path& victim) {
+                                  fs::create_symlink(victim.parent_path() / "created",
+                                                     dir / kPortListFileName);
+                                }},
+                    PlantedCase{"SymbolicLinkToADirectory",
+                                [](const TempDir& dir, const fs::path& victim) {
+                                  fs::create_directory_symlink(victim.parent_path(),
+                                                               dir / kPortListFileName);
+                                }},
+                    PlantedCase{"Directory",
+                                [](const TempDir& dir, const fs::path&) {
+                                  fs::create_directory(dir / kPortListFileName);
+                                }},
+                    PlantedCase{"Fifo",
+                                [](const TempDir& dir, const fs::path&) {
+                                  ASSERT_EQ(mkfifo((dir / kPortListFileName).c_str(), 0644), 0);
+                                }}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+TEST(PosixPortListFile, DeviceNodeIsAFileError) {
+  TempDir dir;
+  const fs::path planted = dir / kPortListFileName;
+  // The null device's numbers; making a node needs privileges.
+  if (mknod(planted.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  PosixPortListFile file(dir.path().c_str());
+  EXPECT_FALSE(file.openForReading());
+  EXPECT_FALSE(file.create());
+  EXPECT_EQ(loadFrom(dir), kDefaults);
+  EXPECT_TRUE(fs::is_character_file(planted));
+}
+
+TEST(PosixPortListFile, HardLinkedFileIsReadButNeverTruncated) {
+  TempDir dir;
+  TempDir elsewhere;
+  writeFile(elsewhere / "list", "3F8\r\n");
+  fs::create_hard_link(elsewhere / "list", dir / kPortListFileName);
+  EXPECT_EQ(loadFrom(dir), std::vector<uint16_t>{0x3F8});
+
+  // A linked file that yields no address is not replaced by the defaults.
+  writeFile(elsewhere / "list", "0\r\n");
+  {
+    PosixPortListFile file(dir.path().c_str());
+    EXPECT_FALSE(file.create());
+  }
+  EXPECT_EQ(loadFrom(dir), kDefaults);
+  EXPECT_EQ(readFile(elsewhere / "list"), "0\r\n");
+}
+
+TEST(PosixPortListFile, PortListStepWritesTheDefaultsToARealFile) {
+  TempDir dir;
+  EXPECT_EQ(loadFrom(dir), kDefaults);
+  EXPECT_EQ(readFile(dir / kPortListFileName), kDefaultFile);
+  writeFile(dir / kPortListFileName, "2f8\r\n3e8\r\n");
+  EXPECT_EQ(loadFrom(dir), (std::vector<uint16_t>{0x2F8, 0x3E8}));
+  EXPECT_EQ(readFile(dir / kPortListFileName), "2f8\r\n3e8\r\n");
+}
+
+}  // namespace
+}  // namespace zeltra::posix

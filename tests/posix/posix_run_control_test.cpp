@@ -1,0 +1,166 @@
+#include "platform/posix/posix_run_control.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/run_diagnostic.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_port_list_file.h"
+#include "report/report_writer.h"
+#include "scripted_port_io.h"
+#include "temp_dir.h"
+
+namespace zeltra::posix {
+namespace {
+
+using test::TempDir;
+
+struct ChildResult {
+  int exitCode;  // -1 when the child did not exit normally
+  std::string output;
+};
+
+// Runs `body` in a forked child whose console is a pipe, so that a break
+// ending the process ends only the child. The child's own failures exit 99.
+template <typename Body>
+ChildResult inChild(Body body) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0)
+    return {-1, ""};
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    body(pipeEnds[1]);
+    _exit(99);
+  }
+  close(pipeEnds[1]);
+  std::string output;
+  char chunk[256];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+    output.append(chunk, got);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(PosixRunControl, NoBreakWithoutASignal) {
+  ChildResult result = inChild([](int) {
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    _exit(control.breakPending() ? 1 : 0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(PosixRunControl, SignalIsActedOnAtTheNextConsoleOperation) {
+  for (int signalNumber : {SIGINT, SIGQUIT}) {
+    ChildResult result = inChild([signalNumber](int console) {
+      PosixConsole out(console);
+      PosixRunControl control;
+      if (!control.install())
+        _exit(98);
+      ReportWriter writer(out, control);
+      writer.text("before");
+      writer.endLine();
+      kill(getpid(), signalNumber);
+      // The signal only noted the break: the process is still here.
+      if (!control.breakPending())
+        _exit(97);
+      writer.text("after");  // ends the process with 255
+    });
+    EXPECT_EQ(result.exitCode, 255) << "signal " << signalNumber;
+    EXPECT_EQ(result.output, "before\r\n") << "signal " << signalNumber;
+  }
+}
+
+TEST(PosixRunControl, BreakBeforeTheRunEndsItWithNothingWrittenOrTouched) {
+  TempDir dir;
+  ChildResult result = inChild([&dir](int console) {
+    PosixConsole out(console);
+    PosixPortListFile file(dir.path().c_str());
+    PosixRunControl control;
+    test::ScriptedPortIo io;
+    if (!control.install())
+      _exit(98);
+    raise(SIGINT);
+    Platform platform{io, out, file, control};
+    runDiagnostic(platform);
+    _exit(96);  // the run must not come back
+  });
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.output, "");
+  EXPECT_FALSE(std::filesystem::exists(dir / kPortListFileName));
+}
+
+TEST(PosixRunControl, BreakEndsARunWhoseOutputIsStalled) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    // Nobody reads the pipe: once it is full every write blocks.
+    close(pipeEnds[0]);
+    PosixConsole out(pipeEnds[1]);
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    ReportWriter writer(out, control);
+    for (int line = 0; line < 1000000; ++line) {
+      writer.text("a line of the report that nobody is reading any more");
+      writer.endLine();
+    }
+    _exit(97);
+  }
+  close(pipeEnds[1]);
+  usleep(100 * 1000);
+  kill(child, SIGINT);
+  // Bounded wait, so a run that stays blocked fails the test instead of
+  // hanging it.
+  int status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 1000 && ended == 0; ++tries) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0)
+      usleep(10 * 1000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(pipeEnds[0]);
+  ASSERT_NE(ended, 0) << "the break did not end a run blocked on its output";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+TEST(PosixRunControl, ClosedPipeOnStandardOutputIsAFailedWriteNotTheEnd) {
+  ChildResult result = inChild([](int console) {
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+      _exit(95);
+    close(pipeEnds[0]);
+    PosixConsole out(pipeEnds[1]);
+    const uint8_t byte = 'x';
+    bool written = out.write(&byte, 1);
+    PosixConsole(console).write(reinterpret_cast<const uint8_t*>("alive"), 5);
+    _exit(written ? 1 : 0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "alive");
+}
+
+}  // namespace
+}  // namespace zeltra::posix

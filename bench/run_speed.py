@@ -86,6 +86,7 @@ def measure(binary, preset, ports, runs):
         "virtual": float(figures["virtual time"]),
         "accesses": int(figures["port accesses"]),
         "wall": statistics.median(walls),
+        "fastest": min(walls),
         "cpu": statistics.median(cpus),
         "startup": statistics.median(startups),
     }
@@ -105,8 +106,8 @@ def main():
     print(f"zeltra-sim whole-process speed, median of {args.runs} runs"
           f" (load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs)")
     print(f"process launch (--list-machines): {launch * 1000:.2f} ms")
-    print(f"{'preset':<9}{'virtual s':>10}{'accesses':>10}{'wall ms':>9}{'cpu ms':>8}"
-          f"{'start-up ms':>12}{'start-up':>9}{'speed':>8}{'goal':>6}  verdict")
+    print(f"{'preset':<9}{'virtual s':>10}{'accesses':>10}{'wall ms':>9}{'fastest':>8}"
+          f"{'cpu ms':>8}{'start-up ms':>12}{'start-up':>9}{'speed':>8}{'goal':>6}  verdict")
     missed = False
     for preset, goal, ports in PRESETS:
         m = measure(binary, preset, ports, args.runs)
@@ -115,9 +116,10 @@ def main():
         ok = speed >= goal
         missed |= not ok
         print(f"{preset:<9}{m['virtual']:>10.3f}{m['accesses']:>10}{m['wall'] * 1000:>9.2f}"
-              f"{m['cpu'] * 1000:>8.2f}{m['startup'] * 1000:>12.2f}{startup_share:>8.1f}%"
+              f"{m['fastest'] * 1000:>8.2f}{m['cpu'] * 1000:>8.2f}{m['startup'] * 1000:>12.2f}{startup_share:>8.1f}%"
               f"{speed:>7.1f}x{goal:>5}x  {'ok' if ok else 'TOO SLOW'}")
     print("speed: virtual time over the median wall time of the whole process;")
+    print("fastest: the quickest run, what a quiet host gives;")
     print("start-up: process launch plus machine set-up, as a share of that wall time")
     return 1 if args.check and missed else 0
 

@@ -2,6 +2,7 @@
 // the report's bytes, the port-list file in the run's directory, console
 // breaks and the exit codes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,18 @@ void writeFile(const std::string& path, const std::string& content) {
 
 ProcessResult zeltraSim(const std::vector<std::string>& args, const TempDir& cwd) {
   return runProcess(kZeltraSim, args, cwd.path());
+}
+
+ProcessOptions terminalOutput() {
+  ProcessOptions options;
+  options.stdoutTerminal = true;
+  return options;
+}
+
+ProcessOptions fullDiskOutput() {
+  ProcessOptions options;
+  options.stdoutPath = "/dev/full";
+  return options;
 }
 
 // Every line ends in CR LF, and no CR or LF stands anywhere else.
@@ -244,13 +257,12 @@ TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
 // On a terminal the report comes in UTF-8 unless asked otherwise.
 TEST(ZeltraSimCli, ATerminalGetsUtf8ByDefault) {
   TempDir cwd;
-  ProcessResult onTerminal =
-      runProcess(kZeltraSim, {}, cwd.path(), std::chrono::seconds(60), "", true);
+  ProcessResult onTerminal = runProcess(kZeltraSim, {}, cwd.path(), terminalOutput());
   ProcessResult utf8 = zeltraSim({"--encoding", "utf8"}, cwd);
   ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
   EXPECT_EQ(onTerminal.out, utf8.out);
-  ProcessResult cp866 = runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(),
-                                   std::chrono::seconds(60), "", true);
+  ProcessResult cp866 =
+      runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(), terminalOutput());
   EXPECT_EQ(cp866.out, zeltraSim({}, cwd).out);
 }
 
@@ -309,12 +321,50 @@ TEST(ZeltraSimCli, BreakClosesTheTraceFiles) {
   EXPECT_NE(readFile(cwd.file("run.vcd")).find("$enddefinitions $end"), std::string::npos);
 }
 
+// A real Ctrl-C once the run is under way (the banner has come out) is
+// acted on at a console or file operation: during the port list, or after
+// the hardware work at the first line of the status table. The run ends with
+// 255 and the report stops before the table. A run that a busy host held up
+// past its last operation is tried again.
+TEST(ZeltraSimCli, CtrlCEndsTheRunAtTheNextConsoleOrFileOperation) {
+  TempDir cwd;
+  auto sixteenPorts = [](const TempDir& run) {
+    std::ostringstream ports;
+    for (int n = 0; n < 16; ++n)
+      ports << std::hex << std::uppercase << 0x100 + 8 * n << "\r\n";
+    writeFile(run.file("TALVIREN.CFG"), ports.str());
+  };
+  TempDir fullRun;
+  sixteenPorts(fullRun);
+  std::string full = zeltraSim({"--machine", "sixteen", "--dir", fullRun.path()}, cwd).out;
+  size_t tableStart = full.find("Port Base IRQ");
+  ASSERT_NE(tableStart, std::string::npos) << full;
+
+  ProcessResult broken;
+  for (int attempt = 0; attempt < 3 && broken.exitCode != 255; ++attempt) {
+    TempDir run;
+    sixteenPorts(run);
+    ProcessOptions options;
+    bool sent = false;
+    options.whileRunning = [&](pid_t pid, const ProcessResult& sofar) {
+      if (!sent && sofar.out.size() >= kBanner.size()) {
+        kill(pid, SIGINT);
+        sent = true;
+      }
+    };
+    broken =
+        runProcess(kZeltraSim, {"--machine", "sixteen", "--dir", run.path()}, cwd.path(), options);
+  }
+  EXPECT_EQ(broken.exitCode, 255);
+  EXPECT_LE(broken.out.size(), tableStart) << broken.out;
+  EXPECT_EQ(full.compare(0, broken.out.size(), broken.out), 0) << broken.out;
+}
+
 // A full disk under the report: the writes fail, and the run still goes to
 // its end and writes the port list.
 TEST(ZeltraSimCli, AFailingStandardOutputDoesNotStopTheRun) {
   TempDir cwd;
-  ProcessResult result =
-      runProcess(kZeltraSim, {"--stats"}, cwd.path(), std::chrono::seconds(60), "/dev/full");
+  ProcessResult result = runProcess(kZeltraSim, {"--stats"}, cwd.path(), fullDiskOutput());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("virtual time: "), std::string::npos) << result.err;
   EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), kDefaultPortList);

@@ -45,14 +45,14 @@ bool openTerminal(int (&ends)[2]) {
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& directory, std::chrono::milliseconds limit,
-                         const std::string& stdoutPath, bool stdoutTerminal) {
+                         const std::string& directory, const ProcessOptions& options) {
+  const std::string& stdoutPath = options.stdoutPath;
   ProcessResult result;
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
     return result;
-  if (stdoutTerminal && !openTerminal(outPipe))
+  if (options.stdoutTerminal && !openTerminal(outPipe))
     return result;
 
   std::vector<char*> argv;
@@ -86,7 +86,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
   }
 
-  auto deadline = std::chrono::steady_clock::now() + limit;
+  auto deadline = std::chrono::steady_clock::now() + options.limit;
   int outFd = outPipe[0];
   int errFd = errPipe[0];
   while (outFd >= 0 || errFd >= 0) {
@@ -96,8 +96,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
       result.timedOut = true;
       break;
     }
+    if (options.whileRunning)
+      options.whileRunning(child, result);
+    int wait = options.whileRunning ? 1 : static_cast<int>(left.count());
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+    if (poll(fds, 2, wait) < 0 && errno != EINTR)
       break;
     if (outFd >= 0 && fds[0].revents != 0)
       readSome(outFd, result.out);

@@ -3,7 +3,10 @@
 // limit after which it is killed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,19 @@ struct ProcessResult {
   std::string err;  // standard error
 };
 
-// Runs `program` with `args` in `directory` and waits at most `limit`.
-// Standard output is a pipe unless `stdoutPath` names a file to write, or
-// `stdoutTerminal` makes it a pseudo-terminal (raw: no LF to CR LF mapping).
+struct ProcessOptions {
+  std::chrono::milliseconds limit = std::chrono::seconds(60);
+  // Standard output is a pipe unless this names a file to write...
+  std::string stdoutPath;
+  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping).
+  bool stdoutTerminal = false;
+  // Called about every millisecond while the program runs, with its id and
+  // what it has written so far.
+  std::function<void(pid_t, const ProcessResult&)> whileRunning;
+};
+
+// Runs `program` with `args` in `directory`; killed after the time limit.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& directory,
-                         std::chrono::milliseconds limit = std::chrono::seconds(60),
-                         const std::string& stdoutPath = "", bool stdoutTerminal = false);
+                         const std::string& directory, const ProcessOptions& options = {});
 
 }  // namespace zeltra::test

@@ -78,6 +78,16 @@ void VcdTrace::change(SignalId signal, Time at, bool level) {
   out_ << (level ? '1' : '0') << s.code << '\n';
 }
 
+void VcdTrace::finish(Time end) {
+  if (!headerWritten_)
+    writeHeader();
+  if (end > lastTime_) {
+    out_ << '#' << end << '\n';
+    lastTime_ = end;
+  }
+  out_.flush();
+}
+
 void VcdTrace::finish() {
   if (!headerWritten_)
     writeHeader();

@@ -26,6 +26,8 @@ class VcdTrace : public SignalRecorder {
 
   // Writes the header if nothing has yet, and flushes.
   void finish();
+  // The same, and marks virtual time `end` so a viewer shows the run to its end.
+  void finish(Time end);
 
  private:
   struct Signal {

@@ -155,6 +155,7 @@ TEST(Trace, VcdHeaderScopesAndChanges) {
     trace.change(rts, 1500, true);
     trace.change(rts, 1500, true);  // no change: nothing written
     EXPECT_EQ(trace.declare("late", "X", false), 0xFFFFFFFFu);
+    trace.finish(2000);
   }
   EXPECT_EQ(out.str(),
             "$version zeltra-sim $end\n$timescale 1ns $end\n"
@@ -162,7 +163,7 @@ TEST(Trace, VcdHeaderScopesAndChanges) {
             "$upscope $end\n"
             "$scope module irq $end\n$var wire 1 \" IRQ4 $end\n$upscope $end\n"
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n1\"\n0#\n$end\n"
-            "1!\n#1500\n0\"\n1#\n");
+            "1!\n#1500\n0\"\n1#\n#2000\n");
 }
 
 TEST(Trace, MachineDeclaresLinesAndInterruptFlag) {

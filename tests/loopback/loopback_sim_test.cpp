@@ -8,7 +8,9 @@
 
 #include "../report_sections/section_text.h"
 #include "app/port_table.h"
+#include "app/run_diagnostic.h"
 #include "fake_host.h"
+#include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 #include "loopback/data_loopback.h"
 #include "loopback/signal_loopback.h"
@@ -197,6 +199,51 @@ TEST(LoopbackSimTest, DeadTimerNoLongerHangs) {
       EXPECT_EQ(o.port.loopbackDivisor, 0);
     }
   }
+}
+
+struct DiagnosticRun {
+  uint8_t exitCode;
+  std::string report;
+  uint8_t systemControl;
+};
+
+// The whole diagnostic on a machine, with the default port list.
+DiagnosticRun runDiagnosticOn(const sim::MachineDescription& description) {
+  sim::Machine machine(description);
+  test::FakeConsole console;
+  test::FakePortListFile portList;
+  test::FakeRunControl control;
+  Platform platform{machine.io(), console, portList, control};
+  uint8_t exitCode = runDiagnostic(platform);
+  return {exitCode, console.output, machine.systemControl()};
+}
+
+TEST(LoopbackSimTest, WholeRunOnADeadTimerEnds) {
+  sim::MachineDescription d = pcWith(goodPlug(), 0x00);
+  sim::SerialPortConfig bare;
+  bare.base = 0x2F8;
+  bare.irq = 3;
+  d.serialPorts.push_back(bare);
+  d.timerCounts = false;
+  DiagnosticRun run = runDiagnosticOn(d);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.report.find(cp866Lines("COM2   нет     нет     нет    нет    нет   "
+                                       "Заглушка отсутствует\n")),
+            std::string::npos);
+  EXPECT_NE(run.report.find(cp866Lines("Game port")), std::string::npos);  // ran to its end
+}
+
+TEST(LoopbackSimTest, TimerLeftRunningWithTheSpeakerOffOnlyWhenAPortWasTested) {
+  sim::MachineDescription tested = pcWith(goodPlug());
+  tested.systemControl = kSysSpeakerData | kSysParityCheckOff;
+  DiagnosticRun run = runDiagnosticOn(tested);
+  EXPECT_EQ(run.systemControl & (kSysTimer2Gate | kSysSpeakerData), kSysTimer2Gate);
+  EXPECT_EQ(run.systemControl & kSysParityCheckOff, kSysParityCheckOff);
+
+  sim::MachineDescription none;
+  none.systemControl = kSysSpeakerData;
+  run = runDiagnosticOn(none);
+  EXPECT_EQ(run.systemControl & (kSysTimer2Gate | kSysSpeakerData), kSysSpeakerData);
 }
 
 }  // namespace

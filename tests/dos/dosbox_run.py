@@ -8,7 +8,9 @@ with its output redirected and writes the errorlevel to RC.TXT through an
 IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
 port list TALVIREN.CFG as the run leaves it, and the exit code.
 
-Usage: dosbox_run.py --com ZELTRA.COM --case NAME
+Usage: dosbox_run.py --com ZELTRA.COM --break-helper BREAKIN.COM --case NAME
+       dosbox_run.py --com ZELTRA.COM --case NAME --sim zeltra-sim --machine TOML
+         (the same case on the simulated PC must give the same bytes)
        dosbox_run.py --com ZELTRA.COM --case NAME --keep DIR  (keeps the C: drive)
 Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
 """
@@ -137,19 +139,49 @@ OWN_LIST_REPORT = (
 DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
 
-# name: (TALVIREN.CFG before the run or None, command line in RUN.BAT,
-#        expected report or None when it goes to a device,
-#        expected TALVIREN.CFG after the run, expected exit code)
+
+
+class Case:
+    """One DOSBox run and what it must leave behind."""
+
+    def __init__(self, command, report, port_list_after, exit_code=0, port_list_before=None,
+                 break_at_write=None, report_is_prefix=False):
+        self.command = command  # the line in RUN.BAT that runs ZELTRA.COM
+        self.report = report  # expected OUT.TXT as lines; None: output went to a device
+        self.port_list_before = port_list_before  # TALVIREN.CFG before the run; None: none
+        self.port_list_after = port_list_after  # TALVIREN.CFG after the run; None: none
+        self.exit_code = exit_code
+        self.break_at_write = break_at_write  # BREAKIN.COM breaks at this write to handle 1
+        self.report_is_prefix = report_is_prefix  # OUT.TXT is the report cut short
+
+
+# With the output in a file, the report writer passes on its 512-byte buffer
+# when it is full, when the port-list step begins (the banner, 64 bytes) and
+# at the end. So the first write to handle 1 is the banner and the second
+# comes while phase L is written, after every UART has been put back.
+BUFFER_SIZE = 512
+
 CASES = {
     # No port list: the defaults are used and written.
-    "default_ports": (None, "ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST, 0),
+    "default_ports": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST),
     # A port list of our own is read and left as it was.
-    "own_port_list": (OWN_PORT_LIST, "ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT, OWN_PORT_LIST, 0),
+    "own_port_list": Case("ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT, OWN_PORT_LIST,
+                          port_list_before=OWN_PORT_LIST),
     # An empty port list yields no address: it is written anew.
-    "empty_port_list": (b"", "ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST, 0),
+    "empty_port_list": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                            port_list_before=b""),
     # Standard output on a character device (NUL): every write goes to DOS
     # at once, unbuffered; the run still ends normally.
-    "output_to_device": (None, "ZELTRA.COM > NUL", None, DEFAULT_PORT_LIST, 0),
+    "output_to_device": Case("ZELTRA.COM > NUL", None, DEFAULT_PORT_LIST),
+    # A console break during the banner's write: the run ends at the next
+    # operation, the port-list read, with 255; the banner is all there is and
+    # no port list is written.
+    "break_before_port_list": Case("ZELTRA.COM > OUT.TXT", BANNER, None, exit_code=255,
+                                   break_at_write=1),
+    # A console break during the report: what was written so far is flushed
+    # and the run ends with 255, after the port list was written.
+    "break_during_report": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                                exit_code=255, break_at_write=2, report_is_prefix=True),
 }
 
 
@@ -157,14 +189,17 @@ def report_bytes(lines):
     return "".join(line + "\r\n" for line in lines).encode("cp866")
 
 
-def run_batch(command):
+def run_batch(command, break_at_write):
     """RUN.BAT: the command, then the exit code into RC.TXT.
 
     IF ERRORLEVEL n is true for every code of n or more, so the chain asks
     from 255 down and jumps to the first match. (A redirection on an IF line
     is opened before the IF is decided, so each match has a line of its own.)
     """
-    lines = ["@ECHO OFF", command]
+    lines = ["@ECHO OFF"]
+    if break_at_write is not None:
+        lines.append(f"BREAKIN.COM {break_at_write}")
+    lines.append(command)
     lines += [f"IF ERRORLEVEL {code} GOTO CODE{code}" for code in range(255, 0, -1)]
     lines += ["ECHO 0 >RC.TXT", "GOTO END"]
     for code in range(255, 0, -1):
@@ -218,52 +253,142 @@ def find_dosbox():
     return dosbox
 
 
-def run_case(com, name, keep):
-    port_list_before, command, report, port_list_after, exit_code = CASES[name]
+def check_report(case, actual):
+    """Compares OUT.TXT with the case's report, or with its start."""
+    expected = report_bytes(case.report)
+    if not case.report_is_prefix:
+        if actual == expected:
+            return True
+        show_difference("report OUT.TXT", expected, actual)
+        return False
+    flushed_before_break = len(report_bytes(BANNER)) + BUFFER_SIZE
+    if expected.startswith(actual) and flushed_before_break < len(actual) < len(expected):
+        return True
+    print(f"FAIL: OUT.TXT ({len(actual)} bytes) is not the report cut short after "
+          f"more than {flushed_before_break} bytes")
+    show_difference("report OUT.TXT", expected, actual)
+    return False
+
+
+class Outcome:
+    """What a run left: exit code, standard output, TALVIREN.CFG (None: none)."""
+
+    def __init__(self, exit_code, report, port_list):
+        self.exit_code = exit_code
+        self.report = report
+        self.port_list = port_list
+
+
+def read_if_there(path):
+    return path.read_bytes() if path.exists() else None
+
+
+def run_under_dosbox(com, break_helper, case, keep):
+    """Runs the case in DOSBox; None (with the reason printed) when it broke."""
     dosbox = find_dosbox()
     with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
         workdir = pathlib.Path(temp)
         drive = workdir / "c"
         drive.mkdir()
         shutil.copyfile(com, drive / "ZELTRA.COM")
-        (drive / "RUN.BAT").write_bytes(run_batch(command))
-        if port_list_before is not None:
-            (drive / "TALVIREN.CFG").write_bytes(port_list_before)
+        if case.break_at_write is not None:
+            shutil.copyfile(break_helper, drive / "BREAKIN.COM")
+        (drive / "RUN.BAT").write_bytes(run_batch(case.command, case.break_at_write))
+        if case.port_list_before is not None:
+            (drive / "TALVIREN.CFG").write_bytes(case.port_list_before)
 
         try:
             log = run_dosbox(dosbox, drive, workdir)
         except subprocess.TimeoutExpired:
             print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
-            return 1
-
-        ok = True
+            return None
+        if keep:
+            shutil.copytree(drive, keep, dirs_exist_ok=True)
         rc_file = drive / "RC.TXT"
         if not rc_file.exists():
             print("FAIL: RUN.BAT wrote no RC.TXT; DOSBox said:")
             print(log.read_text(errors="replace"))
-            return 1
-        actual_code = int(rc_file.read_text().strip())
-        if actual_code != exit_code:
-            print(f"FAIL: exit code {actual_code}, expected {exit_code}")
-            ok = False
+            return None
+        return Outcome(int(rc_file.read_text().strip()),
+                       read_if_there(drive / "OUT.TXT") or b"",
+                       read_if_there(drive / "TALVIREN.CFG"))
 
-        if report is not None:
-            out = drive / "OUT.TXT"
-            actual = out.read_bytes() if out.exists() else b""
-            if actual != report_bytes(report):
-                show_difference("report OUT.TXT", report_bytes(report), actual)
-                ok = False
 
-        cfg = drive / "TALVIREN.CFG"
-        actual_cfg = cfg.read_bytes() if cfg.exists() else b""
-        if actual_cfg != port_list_after:
-            show_difference("TALVIREN.CFG", port_list_after, actual_cfg)
-            ok = False
+def check_port_list(what, expected, actual):
+    if expected is None:
+        if actual is None:
+            return True
+        print(f"FAIL: {what} was written")
+        return False
+    if actual == expected:
+        return True
+    show_difference(what, expected, actual or b"")
+    return False
 
-        if keep:
-            shutil.copytree(drive, keep, dirs_exist_ok=True)
+
+def run_case(com, break_helper, name, keep):
+    case = CASES[name]
+    outcome = run_under_dosbox(com, break_helper, case, keep)
+    if outcome is None:
+        return 1
+    ok = True
+    if outcome.exit_code != case.exit_code:
+        print(f"FAIL: exit code {outcome.exit_code}, expected {case.exit_code}")
+        ok = False
+    if case.report is not None:
+        ok = check_report(case, outcome.report) and ok
+    ok = check_port_list("TALVIREN.CFG", case.port_list_after, outcome.port_list) and ok
     if ok:
         print(f"PASS: {name}")
+    return 0 if ok else 1
+
+
+# The message of a zeltra-sim that cannot read description files yet.
+SIM_WITHOUT_LOADER = "no preset or readable file named"
+
+
+def run_on_sim(sim, machine, case):
+    """Runs zeltra-sim on the machine description with the case's port list."""
+    with tempfile.TemporaryDirectory(prefix="zeltra-sim-") as temp:
+        directory = pathlib.Path(temp)
+        if case.port_list_before is not None:
+            (directory / "TALVIREN.CFG").write_bytes(case.port_list_before)
+        result = subprocess.run(
+            [sim, "--machine", str(pathlib.Path(machine).resolve()), "--dir", str(directory),
+             "--encoding", "cp866"],
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=DOSBOX_TIMEOUT_SECONDS,
+            check=False)
+        if result.returncode == 2 and SIM_WITHOUT_LOADER in result.stderr.decode(errors="replace"):
+            print("SKIP: this zeltra-sim cannot read machine description files yet")
+            sys.exit(SKIP)
+        if result.returncode == 2:
+            print("FAIL: zeltra-sim refused the run: " + result.stderr.decode(errors="replace"))
+            return None
+        return Outcome(result.returncode, result.stdout,
+                       read_if_there(directory / "TALVIREN.CFG"))
+
+
+def compare_with_sim(com, sim, machine, name):
+    """One core, two platforms, one answer: DOSBox and the simulated PC."""
+    case = CASES[name]
+    dos = run_under_dosbox(com, None, case, None)
+    simulated = run_on_sim(sim, machine, case)
+    if dos is None or simulated is None:
+        return 1
+    ok = True
+    if dos.exit_code != simulated.exit_code:
+        print(f"FAIL: exit code {dos.exit_code} under DOSBox, {simulated.exit_code} simulated")
+        ok = False
+    if dos.report != simulated.report:
+        show_difference("report (expected: DOSBox, actual: simulated)", dos.report,
+                        simulated.report)
+        ok = False
+    if dos.port_list != simulated.port_list:
+        show_difference("TALVIREN.CFG (expected: DOSBox, actual: simulated)",
+                        dos.port_list or b"", simulated.port_list or b"")
+        ok = False
+    if ok:
+        print(f"PASS: {name}, the same under DOSBox and on the simulated PC")
     return 0 if ok else 1
 
 
@@ -271,9 +396,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--com", required=True, help="the ZELTRA.COM to run")
     parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--break-helper", help="BREAKIN.COM, for the console-break cases")
     parser.add_argument("--keep", help="copy the C: drive here after the run")
+    parser.add_argument("--sim", help="zeltra-sim: compare its report with DOSBox's")
+    parser.add_argument("--machine", help="the machine description for --sim")
     args = parser.parse_args()
-    return run_case(args.com, args.case, args.keep)
+    if args.sim:
+        return compare_with_sim(args.com, args.sim, args.machine, args.case)
+    return run_case(args.com, args.break_helper, args.case, args.keep)
 
 
 if __name__ == "__main__":

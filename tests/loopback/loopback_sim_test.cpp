@@ -161,6 +161,27 @@ TEST(LoopbackSimTest, PlugThatLosesBytesAbove57600Gives57600) {
   EXPECT_EQ(o.uart.divisor, 2);
 }
 
+TEST(LoopbackSimTest, DamagedBytesDoNotPassTheDataLoopback) {
+  struct Case {
+    const char* name;
+    sim::LoopbackPlug plug;
+  };
+  sim::LoopbackPlug spacing = goodPlug();
+  spacing.txdRxd.stuckAt = false;  // RXD held spacing: the receiver sees breaks
+  sim::LoopbackPlug flipped = goodPlug();
+  flipped.corruptMask = 0x01;  // every byte comes back as 0x01
+  sim::LoopbackPlug slow = goodPlug();
+  slow.maxGoodBaud = 1200;  // spoils the stop bit even at 2400 baud
+  for (const Case& c : {Case{"RXD stuck spacing", spacing}, Case{"wrong byte", flipped},
+                        Case{"cable too slow for the pre-test", slow}}) {
+    Outcome o = runLoopback(pcWith(c.plug));
+    EXPECT_EQ(o.port.loopbackDivisor, 0) << c.name;
+    EXPECT_EQ(o.port.dtrDsrOk + o.port.dtrRiOk + o.port.dtrDcdOk + o.port.rtsCtsOk, 4) << c.name;
+    EXPECT_EQ(o.row, cp866Lines("COM1   нет     есть    есть   есть   есть  Не все исправно. \n"))
+        << c.name;
+  }
+}
+
 TEST(LoopbackSimTest, MissingRiWireGivesNotEverythingWorks) {
   sim::LoopbackPlug plug = goodPlug();
   plug.dtrRi.connected = false;

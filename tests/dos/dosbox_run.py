@@ -8,10 +8,15 @@ with its output redirected and writes the errorlevel to RC.TXT through an
 IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
 port list TALVIREN.CFG as the run leaves it, and the exit code.
 
-Usage: dosbox_run.py --com ZELTRA.COM --break-helper BREAKIN.COM --case NAME
-       dosbox_run.py --com ZELTRA.COM --case NAME --sim zeltra-sim --machine TOML
+The helpers (BREAKIN.COM, VECTORS.COM) are in DIR. Before and after the run
+VECTORS.COM records the int 23h and int 24h vectors: ZELTRA.COM points them
+at its own handlers, and DOS must put them back when it ends, whatever way.
+
+Usage: dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME
+       dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME --sim zeltra-sim --machine TOML
          (the same case on the simulated PC must give the same bytes)
-       dosbox_run.py --com ZELTRA.COM --case NAME --keep DIR  (keeps the C: drive)
+       dosbox_run.py ... --keep DIR  (keeps the C: drive of the DOSBox run)
+       dosbox_run.py --list-cases
 Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
 """
 
@@ -145,7 +150,8 @@ class Case:
     """One DOSBox run and what it must leave behind."""
 
     def __init__(self, command, report, port_list_after, exit_code=0, port_list_before=None,
-                 break_at_write=None, report_is_prefix=False):
+                 break_at_write=None, report_is_prefix=False, setup=()):
+        self.setup = setup  # RUN.BAT lines before the run
         self.command = command  # the line in RUN.BAT that runs ZELTRA.COM
         self.report = report  # expected OUT.TXT as lines; None: output went to a device
         self.port_list_before = port_list_before  # TALVIREN.CFG before the run; None: none
@@ -182,6 +188,10 @@ CASES = {
     # and the run ends with 255, after the port list was written.
     "break_during_report": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
                                 exit_code=255, break_at_write=2, report_is_prefix=True),
+    # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
+    # program says why it cannot run, touches nothing and exits with 1.
+    "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
+                    exit_code=1, setup=("VER SET 2 11",)),
 }
 
 
@@ -189,22 +199,22 @@ def report_bytes(lines):
     return "".join(line + "\r\n" for line in lines).encode("cp866")
 
 
-def run_batch(command, break_at_write):
-    """RUN.BAT: the command, then the exit code into RC.TXT.
+def run_batch(case):
+    """RUN.BAT: the vectors, the command, its exit code into RC.TXT, the vectors.
 
     IF ERRORLEVEL n is true for every code of n or more, so the chain asks
     from 255 down and jumps to the first match. (A redirection on an IF line
     is opened before the IF is decided, so each match has a line of its own.)
     """
-    lines = ["@ECHO OFF"]
-    if break_at_write is not None:
-        lines.append(f"BREAKIN.COM {break_at_write}")
-    lines.append(command)
+    lines = ["@ECHO OFF", *case.setup]
+    if case.break_at_write is not None:
+        lines.append(f"BREAKIN.COM {case.break_at_write}")
+    lines += ["VECTORS.COM > BEFORE.TXT", case.command]
     lines += [f"IF ERRORLEVEL {code} GOTO CODE{code}" for code in range(255, 0, -1)]
     lines += ["ECHO 0 >RC.TXT", "GOTO END"]
     for code in range(255, 0, -1):
         lines += [f":CODE{code}", f"ECHO {code} >RC.TXT", "GOTO END"]
-    lines.append(":END")
+    lines += [":END", "VECTORS.COM > AFTER.TXT"]
     return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
@@ -283,7 +293,7 @@ def read_if_there(path):
     return path.read_bytes() if path.exists() else None
 
 
-def run_under_dosbox(com, break_helper, case, keep):
+def run_under_dosbox(com, helpers, case, keep):
     """Runs the case in DOSBox; None (with the reason printed) when it broke."""
     dosbox = find_dosbox()
     with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
@@ -291,9 +301,9 @@ def run_under_dosbox(com, break_helper, case, keep):
         drive = workdir / "c"
         drive.mkdir()
         shutil.copyfile(com, drive / "ZELTRA.COM")
-        if case.break_at_write is not None:
-            shutil.copyfile(break_helper, drive / "BREAKIN.COM")
-        (drive / "RUN.BAT").write_bytes(run_batch(case.command, case.break_at_write))
+        for helper in ("BREAKIN.COM", "VECTORS.COM"):
+            shutil.copyfile(pathlib.Path(helpers) / helper, drive / helper)
+        (drive / "RUN.BAT").write_bytes(run_batch(case))
         if case.port_list_before is not None:
             (drive / "TALVIREN.CFG").write_bytes(case.port_list_before)
 
@@ -308,6 +318,11 @@ def run_under_dosbox(com, break_helper, case, keep):
         if not rc_file.exists():
             print("FAIL: RUN.BAT wrote no RC.TXT; DOSBox said:")
             print(log.read_text(errors="replace"))
+            return None
+        before = read_if_there(drive / "BEFORE.TXT")
+        after = read_if_there(drive / "AFTER.TXT")
+        if not before or before != after:
+            print(f"FAIL: int 23h and 24h vectors before the run {before!r}, after it {after!r}")
             return None
         return Outcome(int(rc_file.read_text().strip()),
                        read_if_there(drive / "OUT.TXT") or b"",
@@ -326,9 +341,9 @@ def check_port_list(what, expected, actual):
     return False
 
 
-def run_case(com, break_helper, name, keep):
+def run_case(com, helpers, name, keep):
     case = CASES[name]
-    outcome = run_under_dosbox(com, break_helper, case, keep)
+    outcome = run_under_dosbox(com, helpers, case, keep)
     if outcome is None:
         return 1
     ok = True
@@ -368,10 +383,10 @@ def run_on_sim(sim, machine, case):
                        read_if_there(directory / "TALVIREN.CFG"))
 
 
-def compare_with_sim(com, sim, machine, name):
+def compare_with_sim(com, helpers, sim, machine, name):
     """One core, two platforms, one answer: DOSBox and the simulated PC."""
     case = CASES[name]
-    dos = run_under_dosbox(com, None, case, None)
+    dos = run_under_dosbox(com, helpers, case, None)
     simulated = run_on_sim(sim, machine, case)
     if dos is None or simulated is None:
         return 1
@@ -394,16 +409,19 @@ def compare_with_sim(com, sim, machine, name):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    if sys.argv[1:] == ["--list-cases"]:  # for CMake: one test per case
+        print(";".join(CASES))
+        return 0
     parser.add_argument("--com", required=True, help="the ZELTRA.COM to run")
     parser.add_argument("--case", required=True, choices=sorted(CASES))
-    parser.add_argument("--break-helper", help="BREAKIN.COM, for the console-break cases")
+    parser.add_argument("--helpers", required=True, help="where BREAKIN.COM and VECTORS.COM are")
     parser.add_argument("--keep", help="copy the C: drive here after the run")
     parser.add_argument("--sim", help="zeltra-sim: compare its report with DOSBox's")
     parser.add_argument("--machine", help="the machine description for --sim")
     args = parser.parse_args()
     if args.sim:
-        return compare_with_sim(args.com, args.sim, args.machine, args.case)
-    return run_case(args.com, args.break_helper, args.case, args.keep)
+        return compare_with_sim(args.com, args.helpers, args.sim, args.machine, args.case)
+    return run_case(args.com, args.helpers, args.case, args.keep)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ at its own handlers, and DOS must put them back when it ends, whatever way.
 Usage: dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME
        dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME --sim zeltra-sim --machine TOML
          (the same case on the simulated PC must give the same bytes)
-       dosbox_run.py ... --keep DIR  (keeps the C: drive of the DOSBox run)
+       dosbox_run.py ... --keep DIR  (keeps drives C: and D: of the DOSBox run)
        dosbox_run.py --list-cases
 Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
 """
@@ -41,7 +41,8 @@ SKIP = 77
 #     attached to the connector; 3E8h and 2E8h have nothing.
 #   - joysticktype=auto emulates a joystick only when the host has one; a
 #     test machine has none, and "none" says so without asking the host.
-# Nothing else differs from a fresh DOSBox.
+# Nothing else differs from a fresh DOSBox. Drive D: is a CD-ROM drive on a
+# directory: a drive where no file can be created.
 DOSBOX_CONFIG = """\
 [sdl]
 output=surface
@@ -63,6 +64,7 @@ serial3=disabled
 serial4=disabled
 [autoexec]
 mount c "{drive}"
+mount d "{cdrom}" -t cdrom
 c:
 CALL RUN.BAT
 exit
@@ -150,8 +152,9 @@ class Case:
     """One DOSBox run and what it must leave behind."""
 
     def __init__(self, command, report, port_list_after, exit_code=0, port_list_before=None,
-                 break_at_write=None, report_is_prefix=False, setup=()):
+                 break_at_write=None, report_is_prefix=False, on_cdrom=False, setup=()):
         self.setup = setup  # RUN.BAT lines before the run
+        self.on_cdrom = on_cdrom  # run in D:, where TALVIREN.CFG cannot be written
         self.command = command  # the line in RUN.BAT that runs ZELTRA.COM
         self.report = report  # expected OUT.TXT as lines; None: output went to a device
         self.port_list_before = port_list_before  # TALVIREN.CFG before the run; None: none
@@ -190,6 +193,10 @@ CASES = {
                                 exit_code=255, break_at_write=2, report_is_prefix=True),
     # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
     # program says why it cannot run, touches nothing and exits with 1.
+    # The current drive is read-only (a CD-ROM): TALVIREN.CFG cannot be
+    # created, which is not reported; the defaults are used and the report is
+    # written in full.
+    "read_only_drive": Case("ZELTRA.COM > C:\\OUT.TXT", DEFAULT_REPORT, None, on_cdrom=True),
     "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
                     exit_code=1, setup=("VER SET 2 11",)),
 }
@@ -208,19 +215,22 @@ def run_batch(case):
     """
     lines = ["@ECHO OFF", *case.setup]
     if case.break_at_write is not None:
-        lines.append(f"BREAKIN.COM {case.break_at_write}")
-    lines += ["VECTORS.COM > BEFORE.TXT", case.command]
+        lines.append(f"C:\\BREAKIN.COM {case.break_at_write}")
+    lines.append("C:\\VECTORS.COM > C:\\BEFORE.TXT")
+    if case.on_cdrom:
+        lines.append("D:")
+    lines.append(case.command)
     lines += [f"IF ERRORLEVEL {code} GOTO CODE{code}" for code in range(255, 0, -1)]
-    lines += ["ECHO 0 >RC.TXT", "GOTO END"]
+    lines += ["ECHO 0 >C:\\RC.TXT", "GOTO END"]
     for code in range(255, 0, -1):
-        lines += [f":CODE{code}", f"ECHO {code} >RC.TXT", "GOTO END"]
-    lines += [":END", "VECTORS.COM > AFTER.TXT"]
+        lines += [f":CODE{code}", f"ECHO {code} >C:\\RC.TXT", "GOTO END"]
+    lines += [":END", "C:\\VECTORS.COM > C:\\AFTER.TXT"]
     return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
 def run_dosbox(dosbox, drive, workdir):
     config = workdir / "dosbox.conf"
-    config.write_text(DOSBOX_CONFIG.format(drive=drive))
+    config.write_text(DOSBOX_CONFIG.format(drive=drive, cdrom=workdir / "d"))
     home = workdir / "home"  # DOSBox keeps its own settings file there
     home.mkdir()
     env = dict(os.environ, HOME=str(home), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -300,12 +310,15 @@ def run_under_dosbox(com, helpers, case, keep):
         workdir = pathlib.Path(temp)
         drive = workdir / "c"
         drive.mkdir()
-        shutil.copyfile(com, drive / "ZELTRA.COM")
+        cdrom = workdir / "d"
+        cdrom.mkdir()
+        run_in = cdrom if case.on_cdrom else drive
+        shutil.copyfile(com, run_in / "ZELTRA.COM")
         for helper in ("BREAKIN.COM", "VECTORS.COM"):
             shutil.copyfile(pathlib.Path(helpers) / helper, drive / helper)
         (drive / "RUN.BAT").write_bytes(run_batch(case))
         if case.port_list_before is not None:
-            (drive / "TALVIREN.CFG").write_bytes(case.port_list_before)
+            (run_in / "TALVIREN.CFG").write_bytes(case.port_list_before)
 
         try:
             log = run_dosbox(dosbox, drive, workdir)
@@ -313,7 +326,7 @@ def run_under_dosbox(com, helpers, case, keep):
             print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
             return None
         if keep:
-            shutil.copytree(drive, keep, dirs_exist_ok=True)
+            shutil.copytree(workdir, keep, dirs_exist_ok=True)
         rc_file = drive / "RC.TXT"
         if not rc_file.exists():
             print("FAIL: RUN.BAT wrote no RC.TXT; DOSBox said:")
@@ -326,7 +339,7 @@ def run_under_dosbox(com, helpers, case, keep):
             return None
         return Outcome(int(rc_file.read_text().strip()),
                        read_if_there(drive / "OUT.TXT") or b"",
-                       read_if_there(drive / "TALVIREN.CFG"))
+                       read_if_there(run_in / "TALVIREN.CFG"))
 
 
 def check_port_list(what, expected, actual):

@@ -2,7 +2,7 @@
 # /init of the test guest: runs `zeltra` in the scenarios under /scenarios,
 # hands the results out through two virtio serial ports and powers off.
 #
-#   port "zeltra.report":  standard output of the first scenario, raw bytes
+#   port "zeltra.report":  standard output of the scenario with "to-port", raw bytes
 #                          (a character device, as a terminal would be)
 #   port "zeltra.results": a tar of /results: for every scenario its exit
 #                          code, standard error, standard output when that
@@ -41,6 +41,7 @@ log "report on $report_port, results on $results_port"
 #   /scenarios/NAME/as            "nobody" to run without root
 #   /scenarios/NAME/lockdown      the kernel is locked down first
 #   /scenarios/NAME/to-port       standard output is the report port
+#   /scenarios/NAME/program       the program to run instead of zeltra
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -54,12 +55,14 @@ scenario() {
   # su from root asks no password; busybox's setpriv cannot change the user.
   run="sh -c"
   [ "$(cat $settings/as 2>/dev/null)" = nobody ] && run="su -s /bin/sh nobody -c"
+  program=/zeltra
+  [ -f $settings/program ] && program=/$(cat $settings/program)
   chmod 0777 /work/$name
   cd /work/$name
   if [ -f $settings/to-port ]; then
-    $run /zeltra >$report_port 2>$out/stderr
+    $run $program >$report_port 2>$out/stderr
   else
-    $run /zeltra >$out/stdout 2>$out/stderr
+    $run $program >$out/stdout 2>$out/stderr
   fi
   echo $? >$out/exit
   cd /

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "fake_host.h"
+#include "portlist/port_list.h"
+#include "report/report_writer.h"
 
 namespace zeltra::linux_host {
 namespace {
@@ -116,6 +118,71 @@ TEST(PortListPreread, AnOverlongFileReadsAsAReadError) {
   EXPECT_EQ(got, -1);
   EXPECT_GE(total, kMaxPortListBytes);
   EXPECT_LT(total, kMaxPortListBytes + 30000);
+}
+
+}  // namespace
+}  // namespace zeltra::linux_host
+
+namespace zeltra::linux_host {
+namespace {
+
+// Phase A over the replay gives the table the reading pass computed the
+// grants from, and writes the default list where phase A over the file
+// itself would.
+TEST(PortListPreread, TheRunProperListsExactlyThePreReadPorts) {
+  std::string sixteen;
+  for (int k = 1; k <= 20; ++k)
+    sixteen += std::to_string(100 + k) + "\r\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> content;
+    long failReadAfter;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, -1},
+      {"two lines", "3F8\r\n2F8\r\n", -1},
+      {"a repeated base ends the list", "3F8\r\n2F8\r\n3F8\r\n3E8\r\n", -1},
+      {"twenty lines", sixteen, -1},
+      {"a read error part-way", "3F8\r\n2F8\r\n3E8\r\n", 6},
+      {"Ctrl-Z after the first line",
+       "3F8\x1A"
+       "2F8\r\n",
+       -1},
+      {"a base above 3FF", "E000\r\n", -1},
+  };
+  for (const Case& c : cases) {
+    FakePortListFile file;
+    file.content = c.content;
+    file.failReadAfter = c.failReadAfter;
+    file.readChunk = 5;
+    FakePortListFile direct = file;
+
+    PortListReading reading;
+    PortTable preread = prereadPortList(file, reading);
+    EXPECT_EQ(file.creates, 0) << c.what;
+
+    test::FakeConsole console;
+    test::FakeRunControl control;
+    ReportWriter out(console, control);
+    ReplayingPortListFile replay(file, reading);
+    PortTable run = {};
+    loadPortList(run, replay, out);
+
+    PortTable reference = {};
+    test::FakeConsole referenceConsole;
+    ReportWriter referenceOut(referenceConsole, control);
+    loadPortList(reference, direct, referenceOut);
+
+    ASSERT_EQ(run.count, preread.count) << c.what;
+    ASSERT_EQ(run.count, reference.count) << c.what;
+    for (PortIndex i = 1; i <= run.count; ++i) {
+      EXPECT_EQ(run.ports[i].base, preread.ports[i].base) << c.what;
+      EXPECT_EQ(run.ports[i].base, reference.ports[i].base) << c.what;
+    }
+    EXPECT_EQ(console.output, referenceConsole.output) << c.what;
+    EXPECT_EQ(file.creates, direct.creates) << c.what;
+    EXPECT_EQ(file.content, direct.content) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # The QEMU integration test: boots the guest (run-guest.sh), then holds what
 # zeltra did in each scenario against expected/<scenario>/.
 #
-# Usage: qemu-test.sh GUEST_DIR ZELTRA BUSYBOX OUT_DIR
+# Usage: qemu-test.sh GUEST_DIR BUSYBOX OUT_DIR PROGRAM...
+#   PROGRAM: zeltra, qemu_pc_facts, and zeltra-i386 where it was built; a
+#   scenario whose program is not among them is left out.
 #
 # expected/<scenario>/ holds one file for every file the guest hands out for
 # that scenario, and no others: exit (the exit code), stderr, lockdown, as
@@ -18,7 +20,9 @@
 # (CI=true), where that is a failure.
 set -uo pipefail
 
-guest_dir=$1 zeltra=$2 busybox=$3 out=$4
+guest_dir=$1 busybox=$2 out=$3
+shift 3
+programs=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 expected=$here/expected
 
@@ -28,11 +32,32 @@ if [ ! -f "$guest_dir/ready" ]; then
   exit 77
 fi
 
-"$here/run-guest.sh" "$guest_dir" "$zeltra" "$busybox" "$here/scenarios" "$out" || exit 1
+# The scenarios whose program is at hand, in their order.
+rm -rf "$out"
+mkdir -p "$out"
+scenarios=$out/scenarios
+cp -r "$here/scenarios" "$scenarios"
+: >"$scenarios/order"
+for scenario in $(cat "$here/scenarios/order"); do
+  wanted=zeltra
+  [ -f "$scenarios/$scenario/program" ] && wanted=$(cat "$scenarios/$scenario/program")
+  for program in "${programs[@]}"; do
+    if [ "${program##*/}" = "$wanted" ]; then
+      echo "$scenario" >>"$scenarios/order"
+      continue 2
+    fi
+  done
+  echo "qemu-test: scenario $scenario left out: no $wanted was built" >&2
+done
+
+"$here/run-guest.sh" "$guest_dir" "$busybox" "$scenarios" "$out/guest" "${programs[@]}" || exit 1
+out=$out/guest
 results=$out/results
-# The first scenario's standard output went to the report port.
-first=$(head -n1 "$here/scenarios/order")
-cp "$out/report.bin" "$results/$first/stdout"
+# One scenario's standard output went to the report port.
+for settings in "$scenarios"/*/to-port; do
+  scenario=$(basename "$(dirname "$settings")")
+  [ -d "$results/$scenario" ] && cp "$out/report.bin" "$results/$scenario/stdout"
+done
 
 # CP866 text with CR LF line ends, as UTF-8 with LF; fails on a bare LF or a
 # last line without its end.
@@ -62,7 +87,7 @@ normalise() {
 failed=0
 actual=$out/actual
 rm -rf "$actual"
-for scenario in $(cat "$here/scenarios/order"); do
+for scenario in $(cat "$scenarios/order"); do
   normalise "$results/$scenario" "$actual/$scenario" || failed=1
   if [ "${ZELTRA_UPDATE_EXPECTED:-}" = 1 ]; then
     rm -rf "$expected/$scenario"

@@ -1,12 +1,12 @@
 #!/bin/bash
 # Boots the test guest under QEMU and collects what `zeltra` did there.
 #
-# Usage: run-guest.sh GUEST_DIR ZELTRA BUSYBOX SCENARIOS_DIR OUT_DIR
+# Usage: run-guest.sh GUEST_DIR BUSYBOX SCENARIOS_DIR OUT_DIR PROGRAM...
 #   GUEST_DIR      kernel and modules from prepare-guest.sh
-#   ZELTRA         the static zeltra to run as the guest's /zeltra
 #   BUSYBOX        a static busybox
 #   SCENARIOS_DIR  one directory per scenario (see guest-init.sh) and "order"
 #   OUT_DIR        receives report.bin, results/, console.log, qemu.log
+#   PROGRAM        static programs, each put in the guest's / by its name
 #
 # The guest is a PC with nothing but what the test names (-nodefaults): four
 # ISA UARTs at 3F8, 2F8, 3E8 and 2E8 on IRQ 4, 3, 4, 3; the first one's
@@ -16,7 +16,8 @@
 # the ISA UARTs alone (8250.nr_uarts=0) and to use the virtio console.
 set -euo pipefail
 
-guest_dir=$1 zeltra=$2 busybox=$3 scenarios=$4 out=$5
+guest_dir=$1 busybox=$2 scenarios=$3 out=$4
+shift 4
 here=$(cd "$(dirname "$0")" && pwd)
 # A run takes 5 to 10 s under software emulation; the bound leaves room for
 # a loaded machine and still ends a guest that hangs.
@@ -29,7 +30,9 @@ install -m 0755 "$busybox" "$root/busybox"
 mkdir -p "$root/bin"
 ln -s ../busybox "$root/bin/busybox"
 install -m 0755 "$here/guest-init.sh" "$root/init"
-install -m 0755 "$zeltra" "$root/zeltra"
+for program in "$@"; do
+  install -m 0755 "$program" "$root/${program##*/}"
+done
 cp "$guest_dir"/modules/* "$root/modules/"
 cp -r "$scenarios" "$root/scenarios"
 mkdir -p "$root/etc"

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/run_diagnostic.h"
+#include "fake_host.h"
 #include "hw/board_ports.h"
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 #include "machine.h"
 #include "machine_loader.h"
+#include "presets.h"
 #include "trace_fanout.h"
 #include "trace_text.h"
 #include "trace_vcd.h"
@@ -88,6 +91,36 @@ TEST(Trace, TwoRunsGiveTheSameBytes) {
   EXPECT_GT(first.vcd.size(), 500u);
   EXPECT_EQ(first.text, second.text);
   EXPECT_EQ(first.vcd, second.vcd);
+}
+
+// The whole diagnostic on a preset, traced; returns report, text trace, VCD.
+std::vector<std::string> diagnosticRun(const MachineDescription& d, bool traced) {
+  std::ostringstream text, vcd;
+  test::FakeConsole console;
+  {
+    TextTrace textTrace(text);
+    VcdTrace vcdTrace(vcd);
+    FanoutRecorder both;
+    both.add(&textTrace);
+    both.add(&vcdTrace);
+    Machine m(d, traced ? &both : nullptr);
+    test::FakePortListFile file;
+    test::FakeRunControl control;
+    Platform platform{m.io(), console, file, control};
+    EXPECT_EQ(runDiagnostic(platform), 0);
+  }
+  return {console.output, text.str(), vcd.str()};
+}
+
+TEST(Trace, WholeDiagnosticRunsRepeatByteForByte) {
+  for (const Preset& preset : presets()) {
+    SCOPED_TRACE(std::string(preset.name));
+    MachineDescription d = *loadMachine(std::string(preset.name)).machine;
+    std::vector<std::string> first = diagnosticRun(d, true);
+    std::vector<std::string> second = diagnosticRun(d, true);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(diagnosticRun(d, false)[0], first[0]);  // the report does not depend on tracing
+  }
 }
 
 TEST(Trace, TracingChangesNothing) {

@@ -1,0 +1,85 @@
+// Runs in the QEMU guest before the diagnostic and prints the behaviours of
+// QEMU's PC devices that the expected reports rest on, where they differ from
+// a real PC (expected/README.md). Should a QEMU update change one of them,
+// this scenario's output shows which, rather than leaving a puzzling report.
+#include <stdio.h>
+
+#include "app/port_table.h"
+#include "hw/pic_registers.h"
+#include "hw/uart_registers.h"
+#include "platform/linux/direct_port_io.h"
+#include "platform/linux/port_access.h"
+
+namespace {
+
+using namespace zeltra;
+using zeltra::linux_host::DirectPortIo;
+
+constexpr uint16_t kCom1 = 0x3F8;  // IRQ 4 in the guest
+constexpr uint16_t kCom2 = 0x2F8;  // IRQ 3
+
+uint16_t requests(PortIo& io) {
+  io.outByte(kPicMasterCommand, kOcw3ReadIrr);
+  return io.inByte(kPicMasterCommand);
+}
+
+const char* state(bool requested) {
+  return requested ? "requested" : "not requested";
+}
+
+// The request bit of the UART's line: while its THR-empty interrupt is
+// enabled with OUT2 off, and after the interrupt is disabled again.
+void requestLatch(PortIo& io, const char* name, uint16_t base, uint8_t irq) {
+  const uint8_t bit = static_cast<uint8_t>(1u << irq);
+  const uint8_t savedIer = io.inByte(base + IER);
+  const uint8_t savedMcr = io.inByte(base + MCR);
+  io.outByte(base + IER, 0);
+  io.outByte(base + MCR, 0);
+  bool before = requests(io) & bit;
+  io.outByte(base + IER, IER_ETBEI);
+  bool during = requests(io) & bit;
+  io.outByte(base + IER, 0);
+  const uint8_t identification = io.inByte(base + IIR);
+  bool after = requests(io) & bit;
+  io.outByte(base + MCR, savedMcr);
+  io.outByte(base + IER, savedIer);
+  printf(
+      "%s IRQ %u before: %s; THRE interrupt with OUT2 off: %s; interrupt disabled (IIR %02X): "
+      "%s\r\n",
+      name, irq, state(before), state(during), identification, state(after));
+}
+
+void modemInputs(PortIo& io, const char* name, uint16_t base) {
+  const uint8_t savedMcr = io.inByte(base + MCR);
+  printf("%s MSR inputs with MCR", name);
+  for (uint8_t mcr : {uint8_t{0}, uint8_t{DTR | RTS}, uint8_t{DTR | RTS | OUT1 | OUT2}}) {
+    io.outByte(base + MCR, mcr);
+    printf(" %02X: %02X", mcr, io.inByte(base + MSR) & 0xF0);
+  }
+  io.outByte(base + MCR, DTR | RTS | LOOP);
+  printf("; in loop mode with MCR %02X: %02X\r\n", DTR | RTS | LOOP, io.inByte(base + MSR) & 0xF0);
+  io.outByte(base + MCR, savedMcr);
+}
+
+}  // namespace
+
+int main() {
+  PortTable table = {};
+  table.count = 2;
+  table.ports[1].base = kCom1;
+  table.ports[2].base = kCom2;
+  if (linux_host::grantPortAccess(linux_host::runPortRanges(table)) !=
+      linux_host::AccessRefusal::None) {
+    fprintf(stderr, "no port access\n");
+    return 1;
+  }
+  DirectPortIo io;
+  const uint8_t savedMask = io.inByte(kPicMasterMask);
+  io.outByte(kPicMasterMask, savedMask | 0x18);  // IRQ 3 and 4 masked: nothing acknowledges them
+  requestLatch(io, "COM1", kCom1, 4);
+  requestLatch(io, "COM2", kCom2, 3);
+  io.outByte(kPicMasterMask, savedMask);
+  modemInputs(io, "COM1", kCom1);
+  modemInputs(io, "COM2", kCom2);
+  return 0;
+}

@@ -8,7 +8,7 @@ with its output redirected and writes the errorlevel to RC.TXT through an
 IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
 port list TALVIREN.CFG as the run leaves it, and the exit code.
 
-The helpers (BREAKIN.COM, VECTORS.COM) are in DIR. Before and after the run
+The helpers (BREAKIN.COM, VECTORS.COM, MEMHOG.COM) are in DIR. Before and after the run
 VECTORS.COM records the int 23h and int 24h vectors: ZELTRA.COM points them
 at its own handlers, and DOS must put them back when it ends, whatever way.
 
@@ -170,6 +170,9 @@ class Case:
 # comes while phase L is written, after every UART has been put back.
 BUFFER_SIZE = 512
 
+# The test's own DOS programs, built from the .S files beside this script.
+HELPERS = ("BREAKIN.COM", "VECTORS.COM", "MEMHOG.COM")
+
 CASES = {
     # No port list: the defaults are used and written.
     "default_ports": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST),
@@ -197,6 +200,14 @@ CASES = {
     # created, which is not reported; the defaults are used and the report is
     # written in full.
     "read_only_drive": Case("ZELTRA.COM > C:\\OUT.TXT", DEFAULT_REPORT, None, on_cdrom=True),
+    # Less than 64 KB for the program (MEMHOG.COM keeps the rest): the stack
+    # starts at the end of the program's memory block, not at FFFEh.
+    "small_memory": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                         setup=("C:\\MEMHOG.COM 24",)),
+    # Too little memory for code, data and stack: refused, exit code 1.
+    "too_little_memory": Case("ZELTRA.COM > OUT.TXT",
+                              ["ZELTRA needs more free memory: unload resident programs."], None,
+                              exit_code=1, setup=("C:\\MEMHOG.COM 16",)),
     "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
                     exit_code=1, setup=("VER SET 2 11",)),
 }
@@ -314,7 +325,7 @@ def run_under_dosbox(com, helpers, case, keep):
         cdrom.mkdir()
         run_in = cdrom if case.on_cdrom else drive
         shutil.copyfile(com, run_in / "ZELTRA.COM")
-        for helper in ("BREAKIN.COM", "VECTORS.COM"):
+        for helper in HELPERS:
             shutil.copyfile(pathlib.Path(helpers) / helper, drive / helper)
         (drive / "RUN.BAT").write_bytes(run_batch(case))
         if case.port_list_before is not None:
@@ -427,7 +438,7 @@ def main():
         return 0
     parser.add_argument("--com", required=True, help="the ZELTRA.COM to run")
     parser.add_argument("--case", required=True, choices=sorted(CASES))
-    parser.add_argument("--helpers", required=True, help="where BREAKIN.COM and VECTORS.COM are")
+    parser.add_argument("--helpers", required=True, help="where the helper programs are")
     parser.add_argument("--keep", help="copy the C: drive here after the run")
     parser.add_argument("--sim", help="zeltra-sim: compare its report with DOSBox's")
     parser.add_argument("--machine", help="the machine description for --sim")

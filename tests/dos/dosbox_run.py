@@ -8,13 +8,15 @@ with its output redirected and writes the errorlevel to RC.TXT through an
 IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
 port list TALVIREN.CFG as the run leaves it, and the exit code.
 
-The helpers (BREAKIN.COM, VECTORS.COM, MEMHOG.COM) are in DIR. Before and after the run
+The helpers (BREAKIN.COM, VECTORS.COM, MEMHOG.COM, REGDUMP.COM) are in DIR. Before and after the run
 VECTORS.COM records the int 23h and int 24h vectors: ZELTRA.COM points them
 at its own handlers, and DOS must put them back when it ends, whatever way.
 
 Usage: dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME
        dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME --sim zeltra-sim --machine TOML
          (the same case on the simulated PC must give the same bytes)
+       dosbox_run.py --helpers DIR --registers --machine TOML
+         (DOSBox's registers as REGDUMP.COM reads them are what TOML says)
        dosbox_run.py ... --keep DIR  (keeps drives C: and D: of the DOSBox run)
        dosbox_run.py --list-cases
 Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
@@ -28,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import tomllib
 
 DOSBOX_TIMEOUT_SECONDS = 60
 SKIP = 77
@@ -52,9 +55,6 @@ memsize=16
 [cpu]
 core=auto
 cycles=auto
-[midi]
-mpu401=none
-mididevice=none
 [joystick]
 joysticktype=none
 [serial]
@@ -72,8 +72,9 @@ exit
 
 # --------------------------------------------------------------------------
 # The expected reports, as UTF-8 text; the program writes them in code page
-# 866 with CR LF line ends. How DOSBox's devices answer, as observed with a
-# register dump under DOSBox and as the report shows it:
+# 866 with CR LF line ends. How DOSBox's devices answer, as REGDUMP.COM reads
+# them (the test dosbox_registers_match_description holds them against
+# dosbox-default.toml) and as the report shows it:
 #
 #   - The UARTs at 3F8h and 2F8h are 16550A parts: after FCR = 01h the IIR
 #     reads C1h, both FIFO bits set, so the FIFO column says "есть".
@@ -171,7 +172,7 @@ class Case:
 BUFFER_SIZE = 512
 
 # The test's own DOS programs, built from the .S files beside this script.
-HELPERS = ("BREAKIN.COM", "VECTORS.COM", "MEMHOG.COM")
+HELPERS = ("BREAKIN.COM", "VECTORS.COM", "MEMHOG.COM", "REGDUMP.COM")
 
 CASES = {
     # No port list: the defaults are used and written.
@@ -431,18 +432,128 @@ def compare_with_sim(com, helpers, sim, machine, name):
     return 0 if ok else 1
 
 
+# The state of a UART with IER 0 and nothing to send or receive, from the
+# 8250/16550A data sheets: no interrupt pending (IIR 01h), the transmitter
+# holding and shift registers empty (LSR 60h).
+IIR_NO_INTERRUPT = 0x01
+LSR_IDLE = 0x60
+# IIR bits 7-6 with FCR bit 0 set: none on an 8250 or 16450, bit 7 alone on
+# the 16550 whose FIFOs do not work, both on a 16550A.
+IIR_FIFO_BITS = {"8250": 0x00, "16450": 0x00, "16550": 0x80, "16550A": 0xC0}
+# What MACHINE-FORMAT.md gives for keys left out.
+UART_REGISTER_DEFAULTS = {"divisor": 12, "lcr": 0x03, "ier": 0x00, "mcr": 0x00, "fcr": 0x00,
+                          "scr": 0x00}
+
+
+def expected_registers(description):
+    """REGDUMP.COM's reads, in its script's order, as the description has them.
+
+    Each entry is (port, value, mask, what); a value of None is not checked.
+    """
+    floating = description.get("bus", {}).get("floating", 0xFF)
+    uarts = {uart["base"]: uart for uart in description.get("uart", [])}
+    expected = []
+    for base in (0x3F8, 0x2F8, 0x3E8, 0x2E8):
+        uart = uarts.get(base)
+        name = f"UART at {base:03X}h"
+        if uart is None:
+            reads = [1, 2, 3, 4, 5, 6, 6, 7, 0, 1, 2]
+            expected += [(base + r, floating, 0xFF, f"{name}: nothing answers") for r in reads]
+            continue
+        registers = dict(UART_REGISTER_DEFAULTS, **uart.get("registers", {}))
+        if registers["ier"] != 0:
+            raise SystemExit(f"{name}: an IER other than 0 is not checked here")
+        model = uart.get("model", "16550A")
+        fifo_now = IIR_FIFO_BITS[model] if registers["fcr"] & 0x01 else 0x00
+        inputs = uart.get("external_inputs", 0x00)
+        expected += [
+            (base + 1, registers["ier"], 0xFF, f"{name}: IER"),
+            (base + 2, IIR_NO_INTERRUPT | fifo_now, 0xFF, f"{name}: IIR"),
+            (base + 3, registers["lcr"], 0xFF, f"{name}: LCR"),
+            (base + 4, registers["mcr"], 0xFF, f"{name}: MCR"),
+            (base + 5, LSR_IDLE, 0xFF, f"{name}: LSR"),
+            (base + 6, inputs, 0xF0, f"{name}: MSR lines (external_inputs)"),
+            (base + 6, inputs, 0xFF, f"{name}: MSR once the deltas are read"),
+            (base + 7, registers["scr"], 0xFF, f"{name}: scratch"),
+            (base + 0, registers["divisor"] & 0xFF, 0xFF, f"{name}: divisor low byte"),
+            (base + 1, registers["divisor"] >> 8, 0xFF, f"{name}: divisor high byte"),
+            (base + 2, IIR_NO_INTERRUPT | IIR_FIFO_BITS[model], 0xFF,
+             f"{name}: IIR with FIFOs on ({model})"),
+        ]
+    pic = description.get("pic", {})
+    expected += [
+        (0x21, pic.get("master_mask", 0xB8), 0xFF, "master 8259A mask"),
+        (0xA1, pic.get("slave_mask", 0x9D), 0xFF, "slave 8259A mask"),
+        (0x61, description.get("timer", {}).get("system_control", 0x00), 0x0F,
+         "port 61h, bits 0-3"),
+    ]
+    parallel = {lpt["base"]: lpt for lpt in description.get("parallel", [])}
+    for name, base in (("LPT1", 0x378), ("LPT2", 0x278), ("LPT3", 0x3BC)):
+        lpt = parallel.get(base)
+        if lpt is None:
+            status = floating
+        else:
+            status = lpt.get("status", 0xDF if lpt.get("printer", False) else 0x7F)
+        expected.append((base + 1, status, 0xFF, f"{name} status"))
+    game = None if "game_port" in description else floating
+    expected += [(0x201, game, 0xFF, "game port"), (0x201, game, 0xFF, "game port after a write")]
+    return expected
+
+
+def check_registers(helpers, machine):
+    """DOSBox's registers, read by REGDUMP.COM, against the description."""
+    with open(machine, "rb") as file:
+        expected = expected_registers(tomllib.load(file))
+    dosbox = find_dosbox()
+    with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
+        workdir = pathlib.Path(temp)
+        drive = workdir / "c"
+        drive.mkdir()
+        (workdir / "d").mkdir()
+        shutil.copyfile(pathlib.Path(helpers) / "REGDUMP.COM", drive / "REGDUMP.COM")
+        (drive / "RUN.BAT").write_bytes(b"@ECHO OFF\r\nREGDUMP.COM > REGS.TXT\r\n")
+        try:
+            run_dosbox(dosbox, drive, workdir)
+        except subprocess.TimeoutExpired:
+            print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
+            return 1
+        dump = read_if_there(drive / "REGS.TXT") or b""
+    reads = [tuple(int(field, 16) for field in line.split()) for line in dump.decode().splitlines()]
+    if len(reads) != len(expected):
+        print(f"FAIL: REGDUMP.COM made {len(reads)} reads, the check expects {len(expected)}")
+        return 1
+    ok = True
+    for (port, value), (want_port, want, mask, what) in zip(reads, expected):
+        if port != want_port:
+            print(f"FAIL: read of {port:04X}h where the check expects {want_port:04X}h ({what})")
+            return 1
+        if want is not None and value & mask != want & mask:
+            print(f"FAIL: {what}: port {port:04X}h reads {value:02X}h under DOSBox, "
+                  f"the description says {want:02X}h (mask {mask:02X}h)")
+            ok = False
+    if ok:
+        print(f"PASS: {len(reads)} register reads under DOSBox match {machine}")
+    return 0 if ok else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     if sys.argv[1:] == ["--list-cases"]:  # for CMake: one test per case
         print(";".join(CASES))
         return 0
-    parser.add_argument("--com", required=True, help="the ZELTRA.COM to run")
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--com", help="the ZELTRA.COM to run")
+    parser.add_argument("--case", choices=sorted(CASES))
+    parser.add_argument("--registers", action="store_true",
+                        help="check DOSBox's registers against --machine")
     parser.add_argument("--helpers", required=True, help="where the helper programs are")
     parser.add_argument("--keep", help="copy the C: drive here after the run")
     parser.add_argument("--sim", help="zeltra-sim: compare its report with DOSBox's")
     parser.add_argument("--machine", help="the machine description for --sim")
     args = parser.parse_args()
+    if args.registers:
+        return check_registers(args.helpers, args.machine)
+    if not args.com or not args.case:
+        parser.error("--com and --case are needed")
     if args.sim:
         return compare_with_sim(args.com, args.helpers, args.sim, args.machine, args.case)
     return run_case(args.com, args.helpers, args.case, args.keep)

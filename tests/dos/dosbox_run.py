@@ -148,7 +148,6 @@ DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
 
 
-
 class Case:
     """One DOSBox run and what it must leave behind."""
 
@@ -167,8 +166,9 @@ class Case:
 
 # With the output in a file, the report writer passes on its 512-byte buffer
 # when it is full, when the port-list step begins (the banner, 64 bytes) and
-# at the end. So the first write to handle 1 is the banner and the second
-# comes while phase L is written, after every UART has been put back.
+# at the end. So the first write to handle 1 is the banner, before any
+# hardware is touched, and the second comes once 512 bytes of the report are
+# buffered: in phases I to L, after every UART has been put back.
 BUFFER_SIZE = 512
 
 # The test's own DOS programs, built from the .S files beside this script.
@@ -195,8 +195,6 @@ CASES = {
     # and the run ends with 255, after the port list was written.
     "break_during_report": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
                                 exit_code=255, break_at_write=2, report_is_prefix=True),
-    # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
-    # program says why it cannot run, touches nothing and exits with 1.
     # The current drive is read-only (a CD-ROM): TALVIREN.CFG cannot be
     # created, which is not reported; the defaults are used and the report is
     # written in full.
@@ -209,6 +207,8 @@ CASES = {
     "too_little_memory": Case("ZELTRA.COM > OUT.TXT",
                               ["ZELTRA needs more free memory: unload resident programs."], None,
                               exit_code=1, setup=("C:\\MEMHOG.COM 16",)),
+    # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
+    # program says why it cannot run, touches nothing and exits with 1.
     "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
                     exit_code=1, setup=("VER SET 2 11",)),
 }

@@ -383,10 +383,6 @@ def run_case(com, helpers, name, keep):
     return 0 if ok else 1
 
 
-# The message of a zeltra-sim that cannot read description files yet.
-SIM_WITHOUT_LOADER = "no preset or readable file named"
-
-
 def run_on_sim(sim, machine, case):
     """Runs zeltra-sim on the machine description with the case's port list."""
     with tempfile.TemporaryDirectory(prefix="zeltra-sim-") as temp:
@@ -398,9 +394,6 @@ def run_on_sim(sim, machine, case):
              "--encoding", "cp866"],
             stdin=subprocess.DEVNULL, capture_output=True, timeout=DOSBOX_TIMEOUT_SECONDS,
             check=False)
-        if result.returncode == 2 and SIM_WITHOUT_LOADER in result.stderr.decode(errors="replace"):
-            print("SKIP: this zeltra-sim cannot read machine description files yet")
-            sys.exit(SKIP)
         if result.returncode == 2:
             print("FAIL: zeltra-sim refused the run: " + result.stderr.decode(errors="replace"))
             return None

@@ -186,6 +186,12 @@ CASES = {
     # Standard output on a character device (NUL): every write goes to DOS
     # at once, unbuffered; the run still ends normally.
     "output_to_device": Case("ZELTRA.COM > NUL", None, DEFAULT_PORT_LIST),
+    # On a character device each text goes to DOS by itself: the banner is
+    # four writes (two texts, two line ends), so a break at the third write
+    # ends the run before the port list is read. Buffered output would make
+    # only two writes before the end of the run.
+    "device_output_unbuffered": Case("ZELTRA.COM > NUL", None, None, exit_code=255,
+                                     break_at_write=3),
     # A console break during the banner's write: the run ends at the next
     # operation, the port-list read, with 255; the banner is all there is and
     # no port list is written.

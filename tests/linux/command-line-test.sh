@@ -12,6 +12,12 @@ as_nobody=()
 if [ "$(id -u)" = 0 ]; then
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+# A 32-bit build on a kernel without IA32 emulation cannot run at all.
+"$zeltra" --version >/dev/null 2>&1
+if [ $? -ge 126 ]; then
+  echo "command-line-test: this kernel cannot execute $zeltra" >&2
+  exit 77
+fi
 work=$(mktemp -d)
 chmod 0777 "$work"
 trap 'rm -rf "$work"' EXIT

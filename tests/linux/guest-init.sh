@@ -33,7 +33,7 @@ port_named() {
 }
 report_port=$(port_named zeltra.report)
 results_port=$(port_named zeltra.results)
-log() { echo "guest: $*" >/dev/hvc0; }
+log() { echo "guest: [$(cut -d' ' -f1 /proc/uptime) s] $*" >/dev/hvc0; }
 log "report on $report_port, results on $results_port"
 
 # scenario NAME: runs zeltra in /work/NAME with the scenario's settings:

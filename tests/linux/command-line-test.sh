@@ -7,7 +7,7 @@
 # Everything runs as nobody, so a fault that let the program through to the
 # hardware could still not reach this machine's ports.
 set -uo pipefail
-zeltra=$1
+zeltra=$(realpath "$1")
 as_nobody=()
 if [ "$(id -u)" = 0 ]; then
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)

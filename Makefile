@@ -10,7 +10,6 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 
 SIM := $(BUILD)/sim/cli/zeltra-sim
-FLOATING_BUS := $(BUILD)/src/platform/posix/zeltra-floating-bus
 
 .PHONY: all deps build demo test test-sanitize format clean
 
@@ -23,14 +22,11 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The report is CP866 text with CR LF line ends; iconv shows it on a UTF-8
-# terminal. The run works in $(BUILD)/demo, where it keeps its TALVIREN.CFG.
+# The run works in $(BUILD)/demo, where it keeps its TALVIREN.CFG; the
+# report's CP866 text is shown converted to UTF-8.
 demo: build
 	mkdir -p $(BUILD)/demo
-	@if [ -x $(SIM) ]; then program=$(abspath $(SIM)); \
-	else echo "(no simulated PC yet: running on a bus that answers nothing)"; \
-	     program=$(abspath $(FLOATING_BUS)); fi; \
-	cd $(BUILD)/demo && "$$program" | iconv -f CP866 -t UTF-8
+	cd $(BUILD)/demo && $(abspath $(SIM)) --encoding utf8
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -60,7 +60,8 @@ struct MemoryFile : PortListFile {
   int16_t read(uint8_t* buffer, uint16_t capacity) override {
     check(open && !writing, "read of a file that is not open for reading");
     size_t take = std::min<size_t>({data.size() - position, size_t{capacity}, size_t{chunk}});
-    if (take != 0) std::memcpy(buffer, data.data() + position, take);
+    if (take != 0)
+      std::memcpy(buffer, data.data() + position, take);
     std::memset(buffer + take, 'A', capacity - take);
     position += take;
     return static_cast<int16_t>(take);
@@ -87,7 +88,8 @@ struct MemoryFile : PortListFile {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   MemoryFile file;
   file.chunk = static_cast<uint16_t>((input[0] & 0x7F) + 1);
   file.failClose = (input[0] & 0x80) != 0;
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   check(table.count >= 1 && table.count <= kMaxPorts, "count out of 1..16");
   for (PortIndex i = 1; i <= table.count; ++i) {
     check(table.ports[i].base != 0, "a zero base");
-    for (PortIndex j = 1; j < i; ++j) check(table.ports[i].base != table.ports[j].base, "a repeat");
+    for (PortIndex j = 1; j < i; ++j)
+      check(table.ports[i].base != table.ports[j].base, "a repeat");
   }
 
   // The full-list line comes while reading; a close error afterwards only

@@ -28,10 +28,12 @@ class LineSource {
         break;
       }
       if (c == kCarriageReturn) {
-        if (position_ < content_.size() && content_[position_] == kLineFeed) ++position_;
+        if (position_ < content_.size() && content_[position_] == kLineFeed)
+          ++position_;
         break;
       }
-      if (line.size() < kLineCap) line += c;  // the rest of a long line is skipped
+      if (line.size() < kLineCap)
+        line += c;  // the rest of a long line is skipped
     }
     return line;
   }
@@ -65,10 +67,13 @@ PortListModel modelPortList(const std::string* content) {
     LineSource lines(*content);
     while (model.bases.size() < 16) {
       uint16_t value = parse(lines.next());
-      if (std::find(model.bases.begin(), model.bases.end(), value) != model.bases.end()) value = 0;
-      if (value == 0) break;
+      if (std::find(model.bases.begin(), model.bases.end(), value) != model.bases.end())
+        value = 0;
+      if (value == 0)
+        break;
       model.bases.push_back(value);
-      if (model.bases.size() == 16) model.fullMessage = true;
+      if (model.bases.size() == 16)
+        model.fullMessage = true;
     }
   }
   if (model.bases.empty()) {

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     std::filesystem::path path(argv[k]);
     if (std::filesystem::is_directory(path)) {
       for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+          continue;
         replay(entry.path());
         ++inputs;
       }

@@ -42,8 +42,12 @@ name = "empty"
 
 constexpr std::string_view kSharedIrq =
     R"(# COM1 and COM3 share IRQ 4: COM1's card is the common design, whose
-# OUT2 driver holds the line low and blocks COM3; COM3's card can share.
+# OUT2 driver holds the line low and blocks COM3; COM3's card can share,
+# and carries the pull-down resistor such cards have, so the line idles low.
 name = "shared-irq"
+
+[pic]
+idle_low_lines = [4]
 
 [[uart]]
 base = 0x3F8

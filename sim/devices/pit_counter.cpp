@@ -102,6 +102,8 @@ uint32_t PitCounter::elementAt(Tick k) const {
     uint32_t value = even > 2 * step ? even - 2 * step : even;
     return value % modulus();
   }
+  if (!bcd_)
+    return static_cast<uint32_t>((n - done) & 0xFFFF);  // no division on the hot path
   uint32_t m = modulus();
   return static_cast<uint32_t>((n + m - done % m) % m);
 }

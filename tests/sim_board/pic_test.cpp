@@ -170,6 +170,21 @@ TEST(Pic, SystemTickOnIrq0Every54ms) {
   EXPECT_EQ(m.serviced(0), 18u);  // 1 s / 54.925 ms
 }
 
+TEST(Pic, RequestingLinesShowInIrrFromPowerOnUntilTheyFall) {
+  MachineDescription d = quietMachine();
+  d.requestingLines = (1u << 5) | (1u << 12);
+  Machine m(d);
+  // Masked at the slave: its INT stays low, so nothing reaches the master.
+  EXPECT_EQ(m.requests(), (1u << 5) | (1u << 12));
+  EXPECT_EQ(m.serviced(5), 0u);
+  TestDriver other(m, 5);
+  other.set(Drive::Low);
+  EXPECT_EQ(m.requests() & (1u << 5), 0u);
+  m.io().outByte(kPicSlaveMask, 0xEF);
+  m.io().outByte(kPicMasterMask, 0xFB);
+  EXPECT_EQ(m.serviced(12), 1u);
+}
+
 TEST(Pic, MasksAsTheBiosLeftThem) {
   Machine m(MachineDescription{});
   EXPECT_EQ(m.masterMask(), 0xB8);

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/run_diagnostic.h"
+#include "fake_host.h"
 #include "hw/board_ports.h"
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 #include "machine.h"
 #include "machine_loader.h"
+#include "presets.h"
 #include "trace_fanout.h"
 #include "trace_text.h"
 #include "trace_vcd.h"
@@ -90,6 +93,36 @@ TEST(Trace, TwoRunsGiveTheSameBytes) {
   EXPECT_EQ(first.vcd, second.vcd);
 }
 
+// The whole diagnostic on a preset, traced; returns report, text trace, VCD.
+std::vector<std::string> diagnosticRun(const MachineDescription& d, bool traced) {
+  std::ostringstream text, vcd;
+  test::FakeConsole console;
+  {
+    TextTrace textTrace(text);
+    VcdTrace vcdTrace(vcd);
+    FanoutRecorder both;
+    both.add(&textTrace);
+    both.add(&vcdTrace);
+    Machine m(d, traced ? &both : nullptr);
+    test::FakePortListFile file;
+    test::FakeRunControl control;
+    Platform platform{m.io(), console, file, control};
+    EXPECT_EQ(runDiagnostic(platform), 0);
+  }
+  return {console.output, text.str(), vcd.str()};
+}
+
+TEST(Trace, WholeDiagnosticRunsRepeatByteForByte) {
+  for (const Preset& preset : presets()) {
+    SCOPED_TRACE(std::string(preset.name));
+    MachineDescription d = *loadMachine(std::string(preset.name)).machine;
+    std::vector<std::string> first = diagnosticRun(d, true);
+    std::vector<std::string> second = diagnosticRun(d, true);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(diagnosticRun(d, false)[0], first[0]);  // the report does not depend on tracing
+  }
+}
+
 TEST(Trace, TracingChangesNothing) {
   MachineDescription d = *loadMachine("typical").machine;
   Machine plain(d);
@@ -118,10 +151,12 @@ TEST(Trace, VcdHeaderScopesAndChanges) {
     SignalRecorder::SignalId irq = trace.declare("irq", "IRQ4", true);
     SignalRecorder::SignalId rts = trace.declare("COM1", "RTS", false);
     trace.change(dtr, 0, true);
+    trace.portAccess(1000, false, 0x3F8, 0xFF);
     trace.change(irq, 1500, false);
     trace.change(rts, 1500, true);
     trace.change(rts, 1500, true);  // no change: nothing written
     EXPECT_EQ(trace.declare("late", "X", false), 0xFFFFFFFFu);
+    trace.finish(2000);
   }
   EXPECT_EQ(out.str(),
             "$version zeltra-sim $end\n$timescale 1ns $end\n"
@@ -129,7 +164,23 @@ TEST(Trace, VcdHeaderScopesAndChanges) {
             "$upscope $end\n"
             "$scope module irq $end\n$var wire 1 \" IRQ4 $end\n$upscope $end\n"
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n1\"\n0#\n$end\n"
-            "1!\n#1500\n0\"\n1#\n");
+            "1!\n#1500\n0\"\n1#\n#2000\n");
+}
+
+TEST(Trace, SignalsDeclaredAfterAWireMovedAreInTheHeader) {
+  std::ostringstream out;
+  {
+    VcdTrace trace(out);
+    SignalRecorder::SignalId irq = trace.declare("irq", "IRQ4", true);
+    trace.change(irq, 0, false);  // a card pulls the line low while the machine is built
+    trace.declare("COM1", "OUT2", true);
+    trace.portAccess(0, false, 0x3F8, 0xFF);
+  }
+  EXPECT_EQ(out.str(),
+            "$version zeltra-sim $end\n$timescale 1ns $end\n"
+            "$scope module irq $end\n$var wire 1 ! IRQ4 $end\n$upscope $end\n"
+            "$scope module COM1 $end\n$var wire 1 \" OUT2 $end\n$upscope $end\n"
+            "$enddefinitions $end\n#0\n$dumpvars\n1!\n1\"\n$end\n0!\n");
 }
 
 TEST(Trace, MachineDeclaresLinesAndInterruptFlag) {

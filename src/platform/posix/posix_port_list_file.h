@@ -21,6 +21,7 @@ class PosixPortListFile final : public PortListFile {
   // The file in the directory at `directoryPath`; when that directory cannot
   // be opened, every operation fails.
   explicit PosixPortListFile(const char* directoryPath);
+  // Closes a file left open, and the directory if this object opened it.
   ~PosixPortListFile();
   PosixPortListFile(const PosixPortListFile&) = delete;
   PosixPortListFile& operator=(const PosixPortListFile&) = delete;
@@ -40,6 +41,7 @@ class PosixPortListFile final : public PortListFile {
   // Writes all bytes, going on after signals and short writes.
   bool write(const uint8_t* bytes, uint16_t length) override;
 
+  // Closes the open file; false when none is open or the close failed.
   bool close() override;
 
  private:

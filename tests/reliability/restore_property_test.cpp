@@ -1,0 +1,131 @@
+// Over many random PCs (UART models, registers as a driver may have left
+// them, interrupt masks, port 0x61, plugs, shared lines), a run leaves every
+// UART as it found it. A failing case prints its seed; ZELTRA_RESTORE_SEED
+// replays one machine (ZELTRA_RESTORE_SHOW=1 prints its report, CP866),
+// ZELTRA_RESTORE_MACHINES sets how many are tried.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/run_diagnostic.h"
+#include "fake_host.h"
+#include "hw/uart_registers.h"
+#include "machine.h"
+
+namespace zeltra {
+namespace {
+
+using sim::CardDesign;
+using sim::MachineDescription;
+using sim::SerialPortConfig;
+using sim::UartModel;
+
+constexpr uint16_t kCandidateBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x100, 0x108, 0x110, 0x2A0};
+constexpr uint8_t kCandidateIrqs[] = {3, 4, 5, 7, 10, 11, 12, 15};
+
+struct RandomMachine {
+  MachineDescription description;
+  std::string portList;  // TALVIREN.CFG naming every UART and maybe an empty address
+};
+
+RandomMachine makeMachine(uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  RandomMachine m;
+  MachineDescription& d = m.description;
+  d.name = "random-" + std::to_string(seed);
+  d.masterMask = static_cast<uint8_t>(random());
+  d.slaveMask = static_cast<uint8_t>(random());
+  d.systemControl = static_cast<uint8_t>(pick(16));  // the writable bits 0-3
+  if (pick(4) == 0)
+    d.idleLowLines = static_cast<uint16_t>(1u << kCandidateIrqs[pick(8)]);
+
+  std::vector<uint16_t> bases(std::begin(kCandidateBases), std::end(kCandidateBases));
+  std::shuffle(bases.begin(), bases.end(), random);
+  uint32_t uarts = 1 + pick(4);
+  // Few lines for many ports, so that lines are often shared.
+  uint8_t lines[2] = {kCandidateIrqs[pick(8)], kCandidateIrqs[pick(8)]};
+  for (uint32_t k = 0; k < uarts; ++k) {
+    SerialPortConfig port;
+    port.base = bases[k];
+    port.model = static_cast<UartModel>(pick(4));
+    port.irq = pick(8) == 0 ? 0 : lines[pick(2)];
+    port.card = pick(2) == 0 ? CardDesign::Common : CardDesign::Shareable;
+    port.registers.divisor =
+        static_cast<uint16_t>(pick(3) == 0 ? 1 + pick(0xFFFF) : 1u << pick(10));
+    // Any frame format, never DLAB: no driver leaves the divisor latch open.
+    port.registers.lcr = static_cast<uint8_t>(random() & ~DLAB);
+    port.registers.ier = static_cast<uint8_t>(pick(16));
+    port.registers.mcr = static_cast<uint8_t>(pick(32));
+    port.registers.scr = static_cast<uint8_t>(random());
+    port.externalInputs = static_cast<uint8_t>(pick(16) << 4);
+    if (pick(2) == 0)
+      port.plug = sim::LoopbackPlug{};
+    d.serialPorts.push_back(port);
+    char line[8];
+    std::snprintf(line, sizeof line, "%X\r\n", port.base);
+    m.portList += line;
+  }
+  if (pick(3) == 0) {
+    char line[8];
+    std::snprintf(line, sizeof line, "%X\r\n", bases[uarts]);  // listed, nothing there
+    m.portList += line;
+  }
+  return m;
+}
+
+void checkRestored(uint32_t seed) {
+  SCOPED_TRACE("replay with ZELTRA_RESTORE_SEED=" + std::to_string(seed));
+  RandomMachine m = makeMachine(seed);
+  sim::Machine machine(m.description);
+  test::FakeConsole console;
+  test::FakePortListFile file;
+  file.content = m.portList;
+  test::FakeRunControl control;
+  Platform platform{machine.io(), console, file, control};
+
+  ASSERT_EQ(runDiagnostic(platform), 0);
+  if (std::getenv("ZELTRA_RESTORE_SHOW"))
+    std::fwrite(console.output.data(), 1, console.output.size(), stdout);
+
+  for (size_t k = 0; k < m.description.serialPorts.size(); ++k) {
+    const SerialPortConfig& port = m.description.serialPorts[k];
+    sim::UartState after = machine.uart(k);
+    SCOPED_TRACE("UART at " + std::to_string(port.base));
+    EXPECT_EQ(after.divisor, port.registers.divisor);
+    EXPECT_EQ(after.lcr, port.registers.lcr);
+    EXPECT_EQ(after.mcr, port.registers.mcr);
+    EXPECT_EQ(after.ier, port.registers.ier);
+    // The FIFO test leaves working FIFOs on and every other FIFO off.
+    EXPECT_EQ(after.fifoEnabled, port.model == UartModel::Ns16550A);
+  }
+  EXPECT_EQ(machine.masterMask(), 0xB8);
+  EXPECT_EQ(machine.slaveMask(), m.description.slaveMask);
+  // Parity and channel-check enables come back as found.
+  EXPECT_EQ(machine.systemControl() & 0x0C, m.description.systemControl & 0x0C);
+  EXPECT_TRUE(machine.interruptsEnabled());
+  EXPECT_EQ(file.content, m.portList) << "the port list was rewritten";
+}
+
+uint32_t environmentNumber(const char* name, uint32_t fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? static_cast<uint32_t>(std::strtoul(value, nullptr, 0)) : fallback;
+}
+
+TEST(RestoreProperty, EveryRandomMachineIsLeftAsFound) {
+  if (const char* seed = std::getenv("ZELTRA_RESTORE_SEED")) {
+    checkRestored(static_cast<uint32_t>(std::strtoul(seed, nullptr, 0)));
+    return;
+  }
+  uint32_t machines = environmentNumber("ZELTRA_RESTORE_MACHINES", 300);
+  for (uint32_t seed = 1; seed <= machines && !HasFailure(); ++seed)
+    checkRestored(seed);
+  std::printf("random machines tried: %u\n", machines);
+}
+
+}  // namespace
+}  // namespace zeltra

@@ -33,7 +33,7 @@ port_named() {
 }
 report_port=$(port_named zeltra.report)
 results_port=$(port_named zeltra.results)
-log() { echo "guest: $*" >/dev/hvc0; }
+log() { echo "guest: [$(cut -d' ' -f1 /proc/uptime) s] $*" >/dev/hvc0; }
 log "report on $report_port, results on $results_port"
 
 # scenario NAME: runs zeltra in /work/NAME with the scenario's settings:
@@ -43,6 +43,8 @@ log "report on $report_port, results on $results_port"
 #   /scenarios/NAME/to-port       standard output is the report port
 #   /scenarios/NAME/program       the program to run instead of zeltra
 #   /scenarios/NAME/args          its arguments
+#   /scenarios/NAME/break         microseconds after the start at which the
+#                                 program gets SIGINT, the console break
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -61,7 +63,13 @@ scenario() {
   [ -f $settings/args ] && program="$program $(cat $settings/args)"
   chmod 0777 /work/$name
   cd /work/$name
-  if [ -f $settings/to-port ]; then
+  if [ -f $settings/break ]; then
+    $program >$out/stdout 2>$out/stderr &
+    pid=$!
+    usleep $(cat $settings/break)
+    kill -INT $pid
+    wait $pid
+  elif [ -f $settings/to-port ]; then
     $run "$program" >$report_port 2>$out/stderr
   else
     $run "$program" >$out/stdout 2>$out/stderr

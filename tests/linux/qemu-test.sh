@@ -33,6 +33,13 @@ if [ ! -f "$guest_dir/ready" ]; then
   exit 77
 fi
 
+# The initramfs has no C library: busybox must be the static build.
+if grep -qa '/ld-linux' "$busybox"; then
+  echo "qemu-test: $busybox is linked dynamically; install busybox-static" >&2
+  [ "${ZELTRA_REQUIRE_QEMU_GUEST:-}" = 1 ] && exit 1
+  exit 77
+fi
+
 # The scenarios whose program is at hand, in their order.
 rm -rf "$out"
 mkdir -p "$out"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,8 +37,29 @@ std::string asExpectedText(const std::string& cp866) {
   iconv(convert, &from, &fromLeft, &to, &toLeft);
   iconv_close(convert);
   out.resize(out.size() - toLeft);
-  out = std::regex_replace(out, std::regex("\r\n"), "\n");
-  return std::regex_replace(out, std::regex("[0-9]+\\.[0-9]{2}"), "#.##");
+  std::string text;
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (out[k] == '\r' && k + 1 < out.size() && out[k + 1] == '\n')
+      continue;
+    // Digits, a point and two digits: "#.##".
+    if (std::isdigit(static_cast<unsigned char>(out[k]))) {
+      size_t end = k;
+      while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end])))
+        ++end;
+      if (end + 2 < out.size() && out[end] == '.' &&
+          std::isdigit(static_cast<unsigned char>(out[end + 1])) &&
+          std::isdigit(static_cast<unsigned char>(out[end + 2]))) {
+        text += "#.##";
+        k = end + 2;
+        continue;
+      }
+      text.append(out, k, end - k);
+      k = end - 1;
+      continue;
+    }
+    text += out[k];
+  }
+  return text;
 }
 
 TEST(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {

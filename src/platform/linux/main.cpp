@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
       writeAll(STDOUT_FILENO, "zeltra " ZELTRA_VERSION "\n");
       return 0;
     case Request::Misused:
-      writeAll(STDERR_FILENO, "zeltra: takes no arguments (see zeltra --help)\n");
+      writeAll(STDERR_FILENO, "zeltra: unexpected argument '");
+      writeAll(STDERR_FILENO, argv[1]);
+      writeAll(STDERR_FILENO, "': it takes none (see zeltra --help)\n");
       return kUsageExitCode;
     case Request::Run:
       break;

@@ -6,7 +6,7 @@ each in a fresh directory, and takes the median wall time of the whole
 process (from spawning it to reaping it) against the virtual time the run
 simulated. Start-up is measured twice: inside the process (reading the
 description and building the machine, from --stats) and as the cost of
-starting the process at all (`--version`). The CPU time the process used is
+starting the process at all (`--list-machines`). The CPU time the process used is
 shown beside the wall time, since a busy host stretches the wall time of
 every run.
 
@@ -101,10 +101,10 @@ def main():
     if not os.access(binary, os.X_OK):
         sys.exit(f"no zeltra-sim at {binary}: build it first (cmake --build build)")
 
-    launch = statistics.median(timed_run(binary, ["--version"])[0] for _ in range(args.runs))
+    launch = statistics.median(timed_run(binary, ["--list-machines"])[0] for _ in range(args.runs))
     print(f"zeltra-sim whole-process speed, median of {args.runs} runs"
           f" (load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs)")
-    print(f"process launch (--version): {launch * 1000:.2f} ms")
+    print(f"process launch (--list-machines): {launch * 1000:.2f} ms")
     print(f"{'preset':<9}{'virtual s':>10}{'accesses':>10}{'wall ms':>9}{'cpu ms':>8}"
           f"{'start-up ms':>12}{'start-up':>9}{'speed':>8}{'goal':>6}  verdict")
     missed = False

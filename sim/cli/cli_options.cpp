@@ -19,7 +19,8 @@ constexpr const char* kDescription =
     "IRQ jumpers, loopback plugs, parallel and game ports) comes from a built-in preset\n"
     "or a TOML machine description. The list of port addresses is read from TALVIREN.CFG\n"
     "in the run's directory, which is written with the four standard addresses when it\n"
-    "is missing or yields none, exactly as the real program does.";
+    "is missing or yields none, exactly as the real program does: a machine with ports\n"
+    "at other addresses needs them listed there.";
 
 constexpr const char* kFooter =
     "Exit status:\n"
@@ -32,9 +33,11 @@ constexpr const char* kFooter =
     "  zeltra-sim                          the typical PC, report in the current directory\n"
     "  zeltra-sim --list-machines          the presets, one line each\n"
     "  zeltra-sim --machine my-pc.toml --dir /tmp/run --encoding cp866 > REPORT.TXT\n"
-    "  zeltra-sim --machine sixteen --stats --vcd run.vcd\n"
+    "  zeltra-sim --machine shared-irq --stats --vcd run.vcd\n"
+    "  zeltra-sim --break-at 3; echo $?    a console break after the banner line\n"
     "\n"
-    "See zeltra-sim(1) for the machine description format.";
+    "The manual page zeltra-sim(1) describes every option and the machine description\n"
+    "format (man -l sim/cli/zeltra-sim.1 in the source tree).";
 
 // Accepts a whole number from 1 to the largest 64-bit count.
 std::string positiveCount(std::string& text) {

@@ -44,6 +44,7 @@ struct SerialPort::Impl final : UartOutputs, PlugInputs {
       record(signal, after & bit);
   }
   bool answering(Time now) const { return now >= answerFrom && now < answerUntil; }
+  uint8_t readWithFaults(uint8_t offset);
 
   // UartOutputs
   void modemOutputsChanged(uint8_t active) override;
@@ -53,6 +54,9 @@ struct SerialPort::Impl final : UartOutputs, PlugInputs {
   void rxdChanged(bool mark) override;
   void modemInputsChanged(uint8_t active) override;
 
+  // The hot path's fields first.
+  uint16_t base;
+  bool faulty;  // any fault in the description: reads and writes take the slow path
   Bus& bus;
   Scheduler& scheduler;
   SerialPortConfig config;
@@ -72,7 +76,10 @@ struct SerialPort::Impl final : UartOutputs, PlugInputs {
 
 SerialPort::Impl::Impl(Bus& bus, IrqLine* line, SignalRecorder* recorder,
                        const SerialPortConfig& config, const std::string& name)
-    : bus(bus),
+    : base(config.base),
+      faulty(config.faults.appearAt || config.faults.vanishAt || config.faults.stuckIir ||
+             !config.faults.stuckRegisters.empty()),
+      bus(bus),
       scheduler(bus.scheduler()),
       config(config),
       recorder(recorder),
@@ -137,6 +144,17 @@ void SerialPort::Impl::declareSignals(const std::string& name) {
   declare(kRxd, "RXD", rxdPin);
 }
 
+uint8_t SerialPort::Impl::readWithFaults(uint8_t offset) {
+  if (!answering(scheduler.now()))
+    return bus.floatingValue();
+  uint8_t value = uart.read(offset);
+  if (offset == IIR && config.faults.stuckIir)
+    value &= static_cast<uint8_t>(~IIR_NO_INT);
+  if (stuckReads[offset] != kNotStuck)
+    value = static_cast<uint8_t>(stuckReads[offset]);
+  return value;
+}
+
 void SerialPort::Impl::modemOutputsChanged(uint8_t active) {
   if (!ready)
     return;
@@ -191,22 +209,17 @@ SerialPort::~SerialPort() = default;
 
 uint8_t SerialPort::read(uint16_t port) {
   Impl& p = *impl_;
-  if (!p.answering(p.scheduler.now()))
-    return p.bus.floatingValue();
-  uint8_t offset = static_cast<uint8_t>((port - p.config.base) & 7);
-  uint8_t value = p.uart.read(offset);
-  if (offset == IIR && p.config.faults.stuckIir)
-    value &= static_cast<uint8_t>(~IIR_NO_INT);
-  if (p.stuckReads[offset] != kNotStuck)
-    value = static_cast<uint8_t>(p.stuckReads[offset]);
-  return value;
+  uint8_t offset = static_cast<uint8_t>((port - p.base) & 7);
+  if (!p.faulty)
+    return p.uart.read(offset);
+  return p.readWithFaults(offset);
 }
 
 void SerialPort::write(uint16_t port, uint8_t value) {
   Impl& p = *impl_;
-  if (!p.answering(p.scheduler.now()))
+  if (p.faulty && !p.answering(p.scheduler.now()))
     return;
-  p.uart.write(static_cast<uint8_t>((port - p.config.base) & 7), value);
+  p.uart.write(static_cast<uint8_t>((port - p.base) & 7), value);
 }
 
 UartState SerialPort::state() const {

@@ -57,7 +57,7 @@ bool Uart::idleSerialOutputFor(uint8_t lcr, uint8_t mcr) {
   return (mcr & LOOP) || !(lcr & LCR_BREAK);
 }
 
-uint8_t Uart::read(uint8_t offset) {
+uint8_t Uart::readRegister(uint8_t offset) {
   switch (offset) {
     case RBR:
       return (lcr_ & DLAB) ? static_cast<uint8_t>(divisor_) : readRbr();
@@ -69,10 +69,6 @@ uint8_t Uart::read(uint8_t offset) {
       return lcr_;
     case MCR:
       return mcr_;
-    case LSR:
-      return readLsr();
-    case MSR:
-      return readMsr();
     default:
       // The original 8250 has no scratch register: nothing decodes offset 7,
       // no driver turns on and the read sees the floating bus.
@@ -162,38 +158,16 @@ uint8_t Uart::readIir() {
   return value;
 }
 
-uint8_t Uart::readLsr() {
-  uint8_t value = peekLsr();
-  if (lsrErrors_ != 0) {
-    lsrErrors_ = 0;
-    updateInterrupt();
-  }
-  return value;
+void Uart::clearLineErrors() {
+  // Reading LSR clears OE, PE, FE and BI, and with them the line-status interrupt.
+  lsrErrors_ = 0;
+  updateInterrupt();
 }
 
-uint8_t Uart::readMsr() {
-  uint8_t value = static_cast<uint8_t>(msrInputs_ | msrDelta_);
-  if (msrDelta_ != 0) {
-    msrDelta_ = 0;
-    updateInterrupt();
-  }
-  return value;
-}
-
-uint8_t Uart::peekLsr() const {
-  uint8_t value = lsrErrors_;
-  if (!rx_.empty())
-    value |= LSR_DR;
-  if (tx_.empty()) {
-    value |= LSR_THRE;
-    if (!shifting_)
-      value |= LSR_TEMT;
-  }
-  // Departure: the chip clears bit 7 on an LSR read unless later errors sit
-  // in the FIFO; the model shows it while any character with an error is in it.
-  if (fifoMode_ && rxErrorEntries_ != 0)
-    value |= LSR_RX_FIFO_ERROR;
-  return value;
+void Uart::clearModemDeltas() {
+  // Reading MSR clears its delta bits, and with them the modem-status interrupt.
+  msrDelta_ = 0;
+  updateInterrupt();
 }
 
 uint8_t Uart::peekIir() const {

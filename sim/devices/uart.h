@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "hw/uart_registers.h"
 #include "scheduler.h"
 #include "serial_port_config.h"
 #include "uart_fifo.h"
@@ -48,7 +49,22 @@ class Uart {
        uint8_t modemInputs, bool serialInput);
 
   // A processor read of the register at `offset` (0-7), with its side effects.
-  uint8_t read(uint8_t offset);
+  // The status registers, which drivers poll, take the inline path.
+  uint8_t read(uint8_t offset) {
+    if (offset == LSR) {
+      uint8_t value = peekLsr();
+      if (lsrErrors_ != 0)
+        clearLineErrors();
+      return value;
+    }
+    if (offset == MSR) {
+      uint8_t value = static_cast<uint8_t>(msrInputs_ | msrDelta_);
+      if (msrDelta_ != 0)
+        clearModemDeltas();
+      return value;
+    }
+    return readRegister(offset);
+  }
 
   // A processor write of the register at `offset` (0-7).
   void write(uint8_t offset, uint8_t value);
@@ -85,16 +101,28 @@ class Uart {
   enum class ReceiverPhase : uint8_t { Idle, StartCheck, Bits, WaitMark };
 
   // Registers (uart.cpp).
+  uint8_t readRegister(uint8_t offset);
+  void clearLineErrors();
+  void clearModemDeltas();
+  uint8_t peekLsr() const {
+    uint8_t value = lsrErrors_;
+    if (!rx_.empty())
+      value |= LSR_DR;
+    if (tx_.empty())
+      value |= shifting_ ? LSR_THRE : LSR_THRE | LSR_TEMT;
+    // Departure: the chip clears bit 7 on an LSR read unless later errors sit
+    // in the FIFO; the model shows it while any character with an error is in it.
+    if (fifoMode_ && rxErrorEntries_ != 0)
+      value |= LSR_RX_FIFO_ERROR;
+    return value;
+  }
   uint8_t readRbr();
   uint8_t readIir();
-  uint8_t readLsr();
-  uint8_t readMsr();
   void writeThr(uint8_t value);
   void writeIer(uint8_t value);
   void writeFcr(uint8_t value);
   void writeDivisor(uint16_t divisor);
   void writeMcr(uint8_t value);
-  uint8_t peekLsr() const;
   uint8_t peekIir() const;
   uint8_t interruptId() const;
   uint8_t fifoCapacity() const { return fifoMode_ ? UartFifo<uint8_t>::kCapacity : 1; }

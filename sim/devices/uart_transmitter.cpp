@@ -64,6 +64,10 @@ Time Uart::nextBitBoundary(Time at) const {
 }
 
 void Uart::startFrame() {
+  if (tx_.empty()) {
+    txActive_ = false;  // a FIFO reset took the byte before its start bit
+    return;
+  }
   shifting_ = true;
   txFrameStart_ = scheduler_.now();
   txDivisor_ = effectiveDivisor(divisor_);

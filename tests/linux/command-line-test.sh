@@ -7,10 +7,16 @@
 # Everything runs as nobody, so a fault that let the program through to the
 # hardware could still not reach this machine's ports.
 set -uo pipefail
-zeltra=$1
+zeltra=$(realpath "$1")
 as_nobody=()
 if [ "$(id -u)" = 0 ]; then
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# A 32-bit build on a kernel without IA32 emulation cannot run at all.
+"$zeltra" --version >/dev/null 2>&1
+if [ $? -ge 126 ]; then
+  echo "command-line-test: this kernel cannot execute $zeltra" >&2
+  exit 77
 fi
 work=$(mktemp -d)
 chmod 0777 "$work"

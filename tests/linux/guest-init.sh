@@ -33,7 +33,7 @@ port_named() {
 }
 report_port=$(port_named zeltra.report)
 results_port=$(port_named zeltra.results)
-log() { echo "guest: $*" >/dev/hvc0; }
+log() { echo "guest: [$(cut -d' ' -f1 /proc/uptime) s] $*" >/dev/hvc0; }
 log "report on $report_port, results on $results_port"
 
 # scenario NAME: runs zeltra in /work/NAME with the scenario's settings:
@@ -42,6 +42,9 @@ log "report on $report_port, results on $results_port"
 #   /scenarios/NAME/lockdown      the kernel is locked down first
 #   /scenarios/NAME/to-port       standard output is the report port
 #   /scenarios/NAME/program       the program to run instead of zeltra
+#   /scenarios/NAME/args          its arguments
+#   /scenarios/NAME/break         microseconds after the start at which the
+#                                 program gets SIGINT, the console break
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -57,12 +60,19 @@ scenario() {
   [ "$(cat $settings/as 2>/dev/null)" = nobody ] && run="su -s /bin/sh nobody -c"
   program=/zeltra
   [ -f $settings/program ] && program=/$(cat $settings/program)
+  [ -f $settings/args ] && program="$program $(cat $settings/args)"
   chmod 0777 /work/$name
   cd /work/$name
-  if [ -f $settings/to-port ]; then
-    $run $program >$report_port 2>$out/stderr
+  if [ -f $settings/break ]; then
+    $program >$out/stdout 2>$out/stderr &
+    pid=$!
+    usleep $(cat $settings/break)
+    kill -INT $pid
+    wait $pid
+  elif [ -f $settings/to-port ]; then
+    $run "$program" >$report_port 2>$out/stderr
   else
-    $run $program >$out/stdout 2>$out/stderr
+    $run "$program" >$out/stdout 2>$out/stderr
   fi
   echo $? >$out/exit
   cd /

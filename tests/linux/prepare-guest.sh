@@ -6,7 +6,8 @@
 # files are unpacked; nothing is installed and /boot is not touched.
 #
 # This is an install step: it reaches the Debian archive through apt-get
-# download. The test itself never does. Run it after `apt-get update`.
+# download. The test itself never does. It runs `apt-get update` itself
+# (as root) when apt does not know the kernel package yet.
 #
 # Usage: tests/linux/prepare-guest.sh [GUEST_DIR]   (default: build/linux-guest)
 set -euo pipefail
@@ -20,7 +21,14 @@ guest_dir=$(cd "$guest_dir" && pwd)
 modules=(virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci virtio_console)
 
 # The package the metapackage points at names the kernel's ABI version.
-package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
+}
+package=$(kernel_package)
+if [ -z "$package" ] && [ "$(id -u)" = 0 ]; then
+  apt-get update -q >/dev/null
+  package=$(kernel_package)
+fi
 if [ -z "$package" ]; then
   echo "prepare-guest: no linux-image package known to apt; run apt-get update first" >&2
   exit 1

@@ -168,5 +168,15 @@ TEST(Fifo, FcrBitsOtherThanEnableNeedEnableSet) {
   EXPECT_EQ(bench.in(LSR)&LSR_DR, LSR_DR);
 }
 
+TEST(Fifo, TransmitterResetDropsBytesNotYetStarted) {
+  SerialBench bench;
+  loopAtFullSpeed(bench, UartModel::Ns16550A, FCR_ENABLE);
+  bench.out(THR, 0x11);
+  bench.out(FCR, FCR_ENABLE | FCR_CLEAR_TX);  // before the start bit
+  EXPECT_EQ(bench.in(LSR) & (LSR_THRE | LSR_TEMT), LSR_THRE | LSR_TEMT);
+  bench.wait(kMillisecond);
+  EXPECT_EQ(bench.in(LSR)&LSR_DR, 0);
+}
+
 }  // namespace
 }  // namespace zeltra::sim::testing

@@ -170,5 +170,38 @@ TEST(Signals, EveryWireIsDeclaredAndReportedWithItsTime) {
   EXPECT_EQ(rxd[1].at, txd[1].at + config.plug->txdRxd.delay);
 }
 
+std::vector<WaveRecorder::Change> loopbackRun() {
+  SerialBench bench;
+  WaveRecorder wave;
+  bench.recorder = &wave;
+  SerialPortConfig config = portConfig(UartModel::Ns16550A);
+  config.plug = LoopbackPlug{};
+  config.plug->maxGoodBaud = 28'800;
+  bench.add(config);
+  for (uint16_t divisor : {1, 4, 48}) {
+    bench.setDivisor(divisor);
+    bench.out(MCR, DTR | RTS | OUT2);
+    bench.out(IER, IER_ERBFI | IER_ETBEI);
+    bench.out(THR, 0x5A);
+    bench.pollLsr(LSR_DR, LSR_DR, 100'000);
+    bench.in(RBR);
+    bench.out(MCR, 0x00);
+    bench.wait(50 * kMicrosecond);
+  }
+  return wave.changes;
+}
+
+TEST(Signals, TwoRunsGiveTheSameWaveform) {
+  auto first = loopbackRun();
+  auto second = loopbackRun();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].signal, second[i].signal);
+    EXPECT_EQ(first[i].at, second[i].at);
+    EXPECT_EQ(first[i].level, second[i].level);
+  }
+  EXPECT_GT(first.size(), 20u);
+}
+
 }  // namespace
 }  // namespace zeltra::sim::testing

@@ -11,7 +11,10 @@ SANITIZE_BUILD ?= build-sanitize
 
 SIM := $(BUILD)/sim/cli/zeltra-sim
 
-.PHONY: all deps build demo test test-sanitize format clean
+GUEST := $(BUILD)/linux-guest
+FUZZ_SECONDS ?= 20
+
+.PHONY: all deps build guest demo test test-sanitize fuzz format clean
 
 all: build
 
@@ -28,8 +31,12 @@ demo: build
 	mkdir -p $(BUILD)/demo
 	cd $(BUILD)/demo && $(abspath $(SIM)) --encoding utf8
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# The kernel the QEMU test boots, fetched once into $(GUEST) (about 70 MB).
+guest: deps
+	tests/linux/prepare-guest.sh $(GUEST)
+
+test: build guest
+	ZELTRA_REQUIRE_QEMU_GUEST=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -37,8 +44,12 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS each (scripts/fuzz 3600 for a long run).
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS)
+
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

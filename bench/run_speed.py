@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """How fast zeltra-sim runs the diagnostic, as whole processes.
 
-For each preset, runs `zeltra-sim --machine PRESET --stats` several times in
-a fresh directory, takes the median wall time of the whole process and sets
-it against the virtual time the run simulated. Start-up is measured twice:
-inside the process (reading the description and building the machine, from
---stats) and as the cost of starting the process at all (`--version`).
+For each preset, runs `zeltra-sim --machine PRESET --stats` several times,
+each in a fresh directory, and takes the median wall time of the whole
+process (from spawning it to reaping it) against the virtual time the run
+simulated. Start-up is measured twice: inside the process (reading the
+description and building the machine, from --stats) and as the cost of
+starting the process at all (`--version`). The CPU time the process used is
+shown beside the wall time, since a busy host stretches the wall time of
+every run.
 
 Usage: bench/run_speed.py [--binary PATH] [--runs N] [--check]
 With --check the exit status is 1 when a preset misses its goal.
@@ -14,7 +17,6 @@ With --check the exit status is 1 when a preset misses its goal.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -22,15 +24,16 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BINARY = os.path.join(HERE, "..", "build", "sim", "cli", "zeltra-sim")
 
+# The sixteen preset's board: a UART every eight ports from 0x100. Without
+# this list the diagnostic would examine only the four standard addresses.
+SIXTEEN_PORTS = [f"{0x100 + 8 * n:X}" for n in range(16)]
+
 # Preset, the speed it must reach (virtual time over wall time), and the
 # port list the run gets: None lets the diagnostic write its four defaults.
-SIXTEEN_PORTS = ["3F8", "2F8", "3E8", "2E8", "2F0", "2E0", "2A0", "2A8",
-                 "3A0", "3A8", "380", "388", "1A0", "1A8", "100", "108"]
 PRESETS = [
     ("typical", 40, None),
     ("sixteen", 50, SIXTEEN_PORTS),
 ]
-TIMEOUT_S = 120
 
 
 def parse_stats(text):
@@ -43,33 +46,47 @@ def parse_stats(text):
     return figures
 
 
-def timed_run(binary, args, cwd):
+def timed_run(binary, args):
+    """Runs one process; returns wall seconds, CPU seconds, exit code, stderr."""
+    null = os.open(os.devnull, os.O_RDWR)
+    err_read, err_write = os.pipe()
+    actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1),
+               (os.POSIX_SPAWN_DUP2, err_write, 2)]
     start = time.perf_counter()
-    result = subprocess.run([binary] + args, cwd=cwd, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                            timeout=TIMEOUT_S, text=True)
-    return time.perf_counter() - start, result
+    pid = os.posix_spawn(binary, [binary] + args, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    os.close(err_write)
+    os.close(null)
+    err = b""
+    while chunk := os.read(err_read, 65536):
+        err += chunk
+    os.close(err_read)
+    cpu = usage.ru_utime + usage.ru_stime
+    return wall, cpu, os.waitstatus_to_exitcode(status), err.decode(errors="replace")
 
 
 def measure(binary, preset, ports, runs):
-    walls, startups = [], []
+    walls, cpus, startups = [], [], []
     figures = {}
-    with tempfile.TemporaryDirectory(prefix="zeltra-speed-") as directory:
-        if ports:
-            with open(os.path.join(directory, "TALVIREN.CFG"), "wb") as f:
-                f.write("".join(p + "\r\n" for p in ports).encode("ascii"))
-        for _ in range(runs):
-            wall, result = timed_run(binary, ["--machine", preset, "--stats", "--dir", directory],
-                                     directory)
-            if result.returncode != 0:
-                sys.exit(f"{preset}: zeltra-sim ended with {result.returncode}: {result.stderr}")
-            figures = parse_stats(result.stderr)
-            walls.append(wall)
-            startups.append(float(figures["start-up"]))
+    for _ in range(runs):
+        with tempfile.TemporaryDirectory(prefix="zeltra-speed-") as directory:
+            if ports:
+                with open(os.path.join(directory, "TALVIREN.CFG"), "wb") as f:
+                    f.write("".join(p + "\r\n" for p in ports).encode("ascii"))
+            wall, cpu, code, err = timed_run(
+                binary, ["--machine", preset, "--stats", "--dir", directory])
+        if code != 0:
+            sys.exit(f"{preset}: zeltra-sim ended with {code}: {err}")
+        figures = parse_stats(err)
+        walls.append(wall)
+        cpus.append(cpu)
+        startups.append(float(figures["start-up"]))
     return {
         "virtual": float(figures["virtual time"]),
         "accesses": int(figures["port accesses"]),
         "wall": statistics.median(walls),
+        "cpu": statistics.median(cpus),
         "startup": statistics.median(startups),
     }
 
@@ -77,20 +94,19 @@ def measure(binary, preset, ports, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", default=DEFAULT_BINARY)
-    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         sys.exit(f"no zeltra-sim at {binary}: build it first (cmake --build build)")
 
-    with tempfile.TemporaryDirectory() as directory:
-        launch = statistics.median(timed_run(binary, ["--version"], directory)[0]
-                                   for _ in range(args.runs))
-    print(f"zeltra-sim whole-process speed, median of {args.runs} runs")
+    launch = statistics.median(timed_run(binary, ["--version"])[0] for _ in range(args.runs))
+    print(f"zeltra-sim whole-process speed, median of {args.runs} runs"
+          f" (load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs)")
     print(f"process launch (--version): {launch * 1000:.2f} ms")
-    print(f"{'preset':<10}{'virtual s':>11}{'accesses':>11}{'wall ms':>10}"
-          f"{'start-up ms':>13}{'start-up %':>12}{'speed':>9}{'goal':>7}  verdict")
+    print(f"{'preset':<9}{'virtual s':>10}{'accesses':>10}{'wall ms':>9}{'cpu ms':>8}"
+          f"{'start-up ms':>12}{'start-up':>9}{'speed':>8}{'goal':>6}  verdict")
     missed = False
     for preset, goal, ports in PRESETS:
         m = measure(binary, preset, ports, args.runs)
@@ -98,10 +114,11 @@ def main():
         startup_share = 100 * (m["startup"] + launch) / m["wall"]
         ok = speed >= goal
         missed |= not ok
-        print(f"{preset:<10}{m['virtual']:>11.3f}{m['accesses']:>11}{m['wall'] * 1000:>10.1f}"
-              f"{m['startup'] * 1000:>13.2f}{startup_share:>11.1f}%{speed:>8.1f}x{goal:>6}x  "
-              f"{'ok' if ok else 'TOO SLOW'}")
-    print("start-up % counts the process launch and the machine set-up against the whole run")
+        print(f"{preset:<9}{m['virtual']:>10.3f}{m['accesses']:>10}{m['wall'] * 1000:>9.2f}"
+              f"{m['cpu'] * 1000:>8.2f}{m['startup'] * 1000:>12.2f}{startup_share:>8.1f}%"
+              f"{speed:>7.1f}x{goal:>5}x  {'ok' if ok else 'TOO SLOW'}")
+    print("speed: virtual time over the median wall time of the whole process;")
+    print("start-up: process launch plus machine set-up, as a share of that wall time")
     return 1 if args.check and missed else 0
 
 

@@ -20,7 +20,8 @@ struct ParallelPortConfig {
 
 struct GamePortConfig {
   bool joystick = true;  // a stick attached; without one the axis bits never time out
-  // Time each axis one-shot stays high after the write (stick position), X1 Y1 X2 Y2.
+  // Time each axis one-shot stays high after the write (stick position), X1 Y1 X2 Y2;
+  // 0 for an axis with nothing on it, whose one-shot never times out.
   Time axisTime[4] = {500 * kMicrosecond, 500 * kMicrosecond, 500 * kMicrosecond,
                       500 * kMicrosecond};
   uint8_t buttonsPressed = 0;  // bit n: button n held down

@@ -1,6 +1,7 @@
 #include "machine_loader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -586,6 +587,11 @@ LoadResult parseMachine(std::string_view text, const std::string& sourceName) {
 }
 
 LoadResult loadMachineFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return failure(
+        {path, 0, "", "not a machine description file (no such file, or not a regular file)"});
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file)
     return failure({path, 0, "", "cannot open the machine description file"});
@@ -608,8 +614,8 @@ LoadResult loadMachine(const std::string& nameOrPath) {
       result.machine->summary = preset->summary;
     return result;
   }
-  std::ifstream probe(nameOrPath);
-  if (!probe) {
+  std::error_code error;
+  if (!std::filesystem::exists(nameOrPath, error)) {
     std::string names;
     for (const Preset& preset : presets()) {
       names += (names.empty() ? "" : ", ") + std::string(preset.name);

@@ -24,8 +24,6 @@ class TextTrace : public SignalRecorder {
   void portAccess(Time at, bool isWrite, uint16_t port, uint8_t value) override;
 
  private:
-  void writeTime(Time at);
-
   std::ostream& out_;
   std::vector<std::string> names_;
 };

@@ -59,11 +59,20 @@ void VcdTrace::writeHeader() {
   out_ << "$end\n";
   anyTime_ = true;
   lastTime_ = 0;
+  for (const Change& c : early_)
+    writeChange(c.signal, c.at, c.level);
+  early_.clear();
 }
 
 void VcdTrace::change(SignalId signal, Time at, bool level) {
-  if (!headerWritten_)
-    writeHeader();
+  if (!headerWritten_) {
+    early_.push_back({signal, at, level});
+    return;
+  }
+  writeChange(signal, at, level);
+}
+
+void VcdTrace::writeChange(SignalId signal, Time at, bool level) {
   if (signal >= signals_.size())
     return;
   Signal& s = signals_[signal];
@@ -76,6 +85,16 @@ void VcdTrace::change(SignalId signal, Time at, bool level) {
     anyTime_ = true;
   }
   out_ << (level ? '1' : '0') << s.code << '\n';
+}
+
+void VcdTrace::finish(Time end) {
+  if (!headerWritten_)
+    writeHeader();
+  if (end > lastTime_) {
+    out_ << '#' << end << '\n';
+    lastTime_ = end;
+  }
+  out_.flush();
 }
 
 void VcdTrace::finish() {

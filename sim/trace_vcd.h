@@ -15,17 +15,23 @@ namespace zeltra::sim {
 class VcdTrace : public SignalRecorder {
  public:
   // Writes to `out`, which must outlive the trace. The header goes out with
-  // the first change (or at finish()), so every signal declared while the
-  // machine is built is in it; a signal declared later is not recorded.
+  // the first port access (or at finish()), so every signal declared while
+  // the machine is built is in it, even when wires moved meanwhile; a
+  // signal declared later is not recorded.
   explicit VcdTrace(std::ostream& out) : out_(out) {}
   ~VcdTrace() override;
 
   SignalId declare(const std::string& scope, const std::string& name, bool initial) override;
   void change(SignalId signal, Time at, bool level) override;
-  void portAccess(Time, bool, uint16_t, uint8_t) override {}
+  void portAccess(Time, bool, uint16_t, uint8_t) override {
+    if (!headerWritten_)
+      writeHeader();
+  }
 
   // Writes the header if nothing has yet, and flushes.
   void finish();
+  // The same, and marks virtual time `end` so a viewer shows the run to its end.
+  void finish(Time end);
 
  private:
   struct Signal {
@@ -35,10 +41,18 @@ class VcdTrace : public SignalRecorder {
     bool level;
   };
 
+  struct Change {
+    SignalId signal;
+    Time at;
+    bool level;
+  };
+
   void writeHeader();
+  void writeChange(SignalId signal, Time at, bool level);
 
   std::ostream& out_;
   std::vector<Signal> signals_;
+  std::vector<Change> early_;  // changes before the header, replayed after it
   bool headerWritten_ = false;
   Time lastTime_ = 0;
   bool anyTime_ = false;

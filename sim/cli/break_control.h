@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/platform.h"
+#include "platform/posix/posix_run_control.h"
 
 namespace zeltra::sim::cli {
 
@@ -15,14 +15,13 @@ struct RunEnded {
   uint8_t exitCode;
 };
 
-class BreakControl final : public RunControl {
+class BreakControl final : public posix::PosixRunControl {
  public:
-  // `host` reports real console breaks; `breakAt` is the 1-based poll that
-  // reports a break on cue, 0 for none.
-  BreakControl(RunControl& host, uint64_t breakAt) : host_(host), breakAt_(breakAt) {}
+  // `breakAt` is the 1-based poll that reports a break on cue, 0 for none.
+  explicit BreakControl(uint64_t breakAt) : breakAt_(breakAt) {}
 
   // The diagnostic polls once per console or file operation, so the N-th
-  // poll is the N-th operation.
+  // poll is the N-th operation. A real Ctrl-C counts at any poll.
   bool breakPending() override;
 
   [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
@@ -30,7 +29,6 @@ class BreakControl final : public RunControl {
   uint64_t polls() const { return polls_; }
 
  private:
-  RunControl& host_;
   uint64_t breakAt_;
   uint64_t polls_ = 0;
 };

@@ -1,19 +1,22 @@
 // zeltra-sim: runs the diagnostic on a simulated PC and shows its report.
-#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/run_diagnostic.h"
 #include "break_control.h"
 #include "cli_options.h"
 #include "machine.h"
-#include "machine_source.h"
+#include "machine_loader.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_port_list_file.h"
+#include "presets.h"
 #include "run_figures.h"
-#include "stand_in/host_platform.h"
 #include "trace_outputs.h"
 #include "utf8_console.h"
 
@@ -21,23 +24,23 @@ namespace zeltra::sim::cli {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int usageError(const std::string& message) {
+int refuse(const std::string& message) {
   std::cerr << "zeltra-sim: " << message << "\n";
   return kUsageErrorExit;
 }
 
 int listMachines() {
-  std::vector<PresetLine> presets = presetLines();
   size_t width = 0;
-  for (const PresetLine& preset : presets)
+  for (const Preset& preset : presets())
     width = std::max(width, preset.name.size());
-  for (const PresetLine& preset : presets) {
+  for (const Preset& preset : presets()) {
     std::cout << preset.name << std::string(width - preset.name.size() + 2, ' ') << preset.summary
               << "\n";
   }
@@ -45,30 +48,35 @@ int listMachines() {
 }
 
 int run(const CliOptions& options, Clock::time_point start) {
-  auto loaded = loadDescription(options.machine);
-  if (const std::string* error = std::get_if<std::string>(&loaded))
-    return usageError(*error);
-  const MachineDescription& description = std::get<MachineDescription>(loaded);
+  // A directory opens as an empty file, which would read as a bare machine.
+  std::error_code ignored;
+  if (findPreset(options.machine) == nullptr && fs::is_directory(options.machine, ignored)) {
+    return refuse(options.machine + ": is a directory, not a machine description");
+  }
+  LoadResult loaded = loadMachine(options.machine);
+  if (!loaded)
+    return refuse(loaded.error->describe());
 
   std::string error;
   TraceOutputs traces;
   if (!traces.open(options.traceFile, options.vcdFile, error))
-    return usageError(error);
+    return refuse(error);
 
-  HostConsole stdoutConsole;
+  posix::PosixConsole stdoutConsole;
   std::unique_ptr<Utf8Console> utf8;
   Console* console = &stdoutConsole;
   if (options.encoding == Encoding::Utf8) {
     utf8 = Utf8Console::open(stdoutConsole, error);
     if (!utf8)
-      return usageError(error);
+      return refuse(error);
     console = utf8.get();
   }
-  HostPortListFile portList(options.directory);
-  HostRunControl host;
-  BreakControl control(host, options.breakAt);
+  posix::PosixPortListFile portList(options.directory.c_str());
+  BreakControl control(options.breakAt);
+  if (!control.install())
+    return refuse("cannot install the console-break handlers");
 
-  Machine machine(description, traces.recorder());
+  Machine machine(*loaded.machine, traces.recorder());
   RunFigures figures;
   figures.startupSeconds = secondsSince(start);
 
@@ -84,7 +92,7 @@ int run(const CliOptions& options, Clock::time_point start) {
   figures.portAccesses = machine.bus().accesses();
   figures.operations = control.polls();
   figures.wallSeconds = secondsSince(start);
-  if (!traces.finish(machine.now(), error))
+  if (!traces.finish(error))
     std::cerr << "zeltra-sim: " << error << "\n";
   if (options.stats)
     std::cerr << formatFigures(figures);
@@ -98,9 +106,6 @@ int run(const CliOptions& options, Clock::time_point start) {
 int main(int argc, char** argv) {
   using namespace zeltra::sim::cli;
   auto start = Clock::now();
-  // A reader that goes away makes the write fail, as a printer going off
-  // line does on a real PC: the diagnostic notes it and runs to its end.
-  signal(SIGPIPE, SIG_IGN);
   ParseResult parsed = parseCommandLine(argc, argv, isatty(STDOUT_FILENO) == 1);
   if (const int* exitCode = std::get_if<int>(&parsed))
     return *exitCode;

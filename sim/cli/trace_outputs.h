@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "scheduler.h"
 #include "signal_recorder.h"
 
 namespace zeltra::sim::cli {
@@ -22,9 +21,8 @@ class TraceOutputs {
   // What the machine reports to; null when no file was asked for.
   SignalRecorder* recorder();
 
-  // Ends the files at virtual time `end` and closes them; false with a
-  // message when a write failed.
-  bool finish(Time end, std::string& error);
+  // Ends the files and closes them; false with a message when a write failed.
+  bool finish(std::string& error);
 
  private:
   struct Impl;

@@ -23,14 +23,27 @@ bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor) {
   io.disableInterrupts();
   io.outByte(base + THR, kTestByte);
   startIntervalTimer(io);
-  // A byte that arrived with an error bit does not end the wait.
-  WaitResult wait = waitFor(io, base + LSR, kDataTimeoutTicks,
-                            [](uint8_t lsr) { return (lsr & LSR_RECEIVE_MASK) == LSR_DR; });
+  // A reading with DR and an error bit does not end the wait. Reading LSR
+  // clears OE, PE, FE and BI, so the next reading shows DR alone for that
+  // same character: the error has to be remembered, or a byte received
+  // damaged (a break, a frame the cable spoiled) would pass on that turn.
+  bool damaged = false;
+  WaitResult wait = waitFor(io, base + LSR, kDataTimeoutTicks, [&damaged](uint8_t lsr) {
+    uint8_t receive = lsr & LSR_RECEIVE_MASK;
+    if (receive == LSR_DR)
+      return true;
+    if ((receive & LSR_DR) != 0)
+      damaged = true;
+    return false;
+  });
   io.enableInterrupts();
   // The tick count alone decides a late byte: too late even if DR showed.
   if (wait.timedOut)
     return false;
-  return io.inByte(base + RBR) == kTestByte;
+  // Read the byte even when it came damaged, so that it cannot linger into
+  // the next step.
+  uint8_t received = io.inByte(base + RBR);
+  return !damaged && received == kTestByte;
 }
 
 void testDataLoopback(PortIo& io, PortTable& table, PortIndex i) {

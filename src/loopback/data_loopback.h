@@ -12,7 +12,7 @@ inline constexpr uint16_t kPretestDivisor = 48;  // 2400 baud
 inline constexpr uint16_t kDataTimeoutTicks = 10000;
 
 // Sends 0x00 at `divisor` and waits, interrupts off, for it to come back;
-// true when it came back as 0x00 within the bound.
+// true when it came back as 0x00 within the bound, with no receive error.
 bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor);
 
 // Pre-test at 2400 baud, then divisors 1, 2, 4, ..., 64 until one passes.

@@ -24,7 +24,8 @@ namespace zeltra {
 // tick (0.838 us) holds fewer than 2.8 turns. Allowing more than ten times
 // that, 32 turns per tick, a counting timer always passes its bound first:
 // nothing changes on a working PC. For the 65,000-tick bound the backstop
-// is 2,080,032 turns, a few seconds on a PC whose timer is dead.
+// is 2,080,032 turns: on a PC whose timer is dead, with the usual 1 us per
+// access, such a wait gives up after about 8 s instead of never.
 inline constexpr uint32_t kBackstopTurnsPerTick = 32;
 
 // The number of turns after which a wait with this bound gives up.

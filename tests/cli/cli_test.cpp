@@ -150,7 +150,9 @@ TEST(ZeltraSimCli, ReadsThePortListFromTheRunDirectoryAndLeavesItAlone) {
 // code 2, and nothing runs (no report, no port-list file).
 TEST(ZeltraSimCli, RefusesWhatItCannotRun) {
   TempDir cwd;
-  writeFile(cwd.file("broken.toml"), "[[serial\nbase = \n");
+  writeFile(cwd.file("broken.toml"), "[[uart\nbase = \n");
+  writeFile(cwd.file("wrong.toml"), "[[uart]]\nbase = 0x3F8\nmodel = \"16551\"\n");
+  fs::create_directory(cwd.file("folder.toml"));
   struct Case {
     std::vector<std::string> args;
     std::string messagePart;
@@ -163,7 +165,9 @@ TEST(ZeltraSimCli, RefusesWhatItCannotRun) {
       {{"--dir", cwd.file("no-such-dir")}, "no-such-dir"},
       {{"--machine", "no-such-machine"}, "no-such-machine"},
       {{"--machine", cwd.file("missing.toml")}, "missing.toml"},
-      {{"--machine", cwd.file("broken.toml")}, "broken.toml"},
+      {{"--machine", cwd.file("broken.toml")}, "broken.toml:1: "},
+      {{"--machine", cwd.file("wrong.toml")}, "wrong.toml:3: uart[0].model: "},
+      {{"--machine", cwd.file("folder.toml")}, "folder.toml"},
       {{"--trace", cwd.file("no-such-dir/trace.txt")}, "trace.txt"},
       {{"--vcd", cwd.file("no-such-dir/wires.vcd")}, "wires.vcd"},
   };
@@ -174,6 +178,25 @@ TEST(ZeltraSimCli, RefusesWhatItCannotRun) {
     EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(cwd.file("TALVIREN.CFG"))) << c.args[0];
   }
+}
+
+// A machine of the user's own: the report shows what the file describes.
+TEST(ZeltraSimCli, RunsAMachineDescriptionFile) {
+  TempDir cwd;
+  writeFile(cwd.file("pc.toml"),
+            "name = \"bench\"\n"
+            "[[uart]]\n"
+            "base = 0x2E8\n"
+            "irq = 5\n"
+            "registers = { divisor = 6, mcr = 0x03 }\n"
+            "plug = {}\n");
+  writeFile(cwd.file("TALVIREN.CFG"), "2E8\r\n");
+  ProcessResult result = zeltraSim({"--machine", "pc.toml", "--encoding", "utf8"}, cwd);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("COM1 02E8  05 есть  19200"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("IRQ5 использует только COM1"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Порт исправен."), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("COM2"), std::string::npos) << result.out;
 }
 
 // The Russian letters of code page 866 and their Unicode code points, as the
@@ -218,6 +241,19 @@ TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
 
 // Every run starts without TALVIREN.CFG, so it makes the same operations:
 // the break can fall on any of them, the file's creation included.
+// On a terminal the report comes in UTF-8 unless asked otherwise.
+TEST(ZeltraSimCli, ATerminalGetsUtf8ByDefault) {
+  TempDir cwd;
+  ProcessResult onTerminal =
+      runProcess(kZeltraSim, {}, cwd.path(), std::chrono::seconds(60), "", true);
+  ProcessResult utf8 = zeltraSim({"--encoding", "utf8"}, cwd);
+  ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
+  EXPECT_EQ(onTerminal.out, utf8.out);
+  ProcessResult cp866 = runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(),
+                                   std::chrono::seconds(60), "", true);
+  EXPECT_EQ(cp866.out, zeltraSim({}, cwd).out);
+}
+
 TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   TempDir cwd;
   auto runIn = [&](const TempDir& run, std::vector<std::string> args) {
@@ -247,6 +283,30 @@ TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   ProcessResult unbroken = runIn(past, {"--break-at", std::to_string(operations + 1)});
   EXPECT_EQ(unbroken.exitCode, 0);
   EXPECT_EQ(unbroken.out, full.out);
+}
+
+TEST(ZeltraSimCli, WritesTheTextTraceAndTheWaveformTogether) {
+  TempDir cwd;
+  ProcessResult result = zeltraSim({"--trace", "run.txt", "--vcd", "run.vcd"}, cwd);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string trace = readFile(cwd.file("run.txt"));
+  std::string vcd = readFile(cwd.file("run.vcd"));
+  // The first probe of COM1 and the master mask written back at the end.
+  EXPECT_NE(trace.find(" in  03FC -> "), std::string::npos);
+  EXPECT_NE(trace.find(" out 0021 <- B8"), std::string::npos);
+  EXPECT_NE(vcd.find("$enddefinitions $end"), std::string::npos);
+  EXPECT_NE(vcd.find("$scope module COM1 $end"), std::string::npos);
+}
+
+// A break before any hardware is touched still leaves whole trace files.
+TEST(ZeltraSimCli, BreakClosesTheTraceFiles) {
+  TempDir cwd;
+  ProcessResult result =
+      zeltraSim({"--trace", "run.txt", "--vcd", "run.vcd", "--break-at", "1"}, cwd);
+  ASSERT_EQ(result.exitCode, 255) << result.err;
+  EXPECT_TRUE(fs::exists(cwd.file("run.txt")));
+  EXPECT_EQ(readFile(cwd.file("run.txt")).find(" out "), std::string::npos);
+  EXPECT_NE(readFile(cwd.file("run.vcd")).find("$enddefinitions $end"), std::string::npos);
 }
 
 // A full disk under the report: the writes fail, and the run still goes to

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace zeltra::test {
 
@@ -23,15 +25,34 @@ void readSome(int& fd, std::string& into) {
   }
 }
 
+// A pseudo-terminal in place of the pipe: [0] the side the test reads,
+// [1] the terminal the program writes to.
+bool openTerminal(int (&ends)[2]) {
+  close(ends[0]);
+  close(ends[1]);
+  ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+  if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0)
+    return false;
+  ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+  if (ends[1] < 0)
+    return false;
+  termios mode;
+  tcgetattr(ends[1], &mode);
+  cfmakeraw(&mode);
+  return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, std::chrono::milliseconds limit,
-                         const std::string& stdoutPath) {
+                         const std::string& stdoutPath, bool stdoutTerminal) {
   ProcessResult result;
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+    return result;
+  if (stdoutTerminal && !openTerminal(outPipe))
     return result;
 
   std::vector<char*> argv;

@@ -17,10 +17,11 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args` in `directory` and waits at most `limit`.
-// With `stdoutPath` standard output goes to that file instead.
+// Standard output is a pipe unless `stdoutPath` names a file to write, or
+// `stdoutTerminal` makes it a pseudo-terminal (raw: no LF to CR LF mapping).
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory,
                          std::chrono::milliseconds limit = std::chrono::seconds(60),
-                         const std::string& stdoutPath = "");
+                         const std::string& stdoutPath = "", bool stdoutTerminal = false);
 
 }  // namespace zeltra::test

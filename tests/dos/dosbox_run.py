@@ -8,10 +8,17 @@ with its output redirected and writes the errorlevel to RC.TXT through an
 IF ERRORLEVEL chain. The case then compares, byte for byte, the report, the
 port list TALVIREN.CFG as the run leaves it, and the exit code.
 
-Usage: dosbox_run.py --com ZELTRA.COM --break-helper BREAKIN.COM --case NAME
-       dosbox_run.py --com ZELTRA.COM --case NAME --sim zeltra-sim --machine TOML
+The helpers (BREAKIN.COM, VECTORS.COM, MEMHOG.COM, REGDUMP.COM) are in DIR. Before and after the run
+VECTORS.COM records the int 23h and int 24h vectors: ZELTRA.COM points them
+at its own handlers, and DOS must put them back when it ends, whatever way.
+
+Usage: dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME
+       dosbox_run.py --com ZELTRA.COM --helpers DIR --case NAME --sim zeltra-sim --machine TOML
          (the same case on the simulated PC must give the same bytes)
-       dosbox_run.py --com ZELTRA.COM --case NAME --keep DIR  (keeps the C: drive)
+       dosbox_run.py --helpers DIR --registers --machine TOML
+         (DOSBox's registers as REGDUMP.COM reads them are what TOML says)
+       dosbox_run.py ... --keep DIR  (keeps drives C: and D: of the DOSBox run)
+       dosbox_run.py --list-cases
 Exit status 0 pass, 1 fail, 77 skipped (no dosbox, outside CI).
 """
 
@@ -23,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import tomllib
 
 DOSBOX_TIMEOUT_SECONDS = 60
 SKIP = 77
@@ -36,7 +44,8 @@ SKIP = 77
 #     attached to the connector; 3E8h and 2E8h have nothing.
 #   - joysticktype=auto emulates a joystick only when the host has one; a
 #     test machine has none, and "none" says so without asking the host.
-# Nothing else differs from a fresh DOSBox.
+# Nothing else differs from a fresh DOSBox. Drive D: is a CD-ROM drive on a
+# directory: a drive where no file can be created.
 DOSBOX_CONFIG = """\
 [sdl]
 output=surface
@@ -46,9 +55,6 @@ memsize=16
 [cpu]
 core=auto
 cycles=auto
-[midi]
-mpu401=none
-mididevice=none
 [joystick]
 joysticktype=none
 [serial]
@@ -58,6 +64,7 @@ serial3=disabled
 serial4=disabled
 [autoexec]
 mount c "{drive}"
+mount d "{cdrom}" -t cdrom
 c:
 CALL RUN.BAT
 exit
@@ -65,8 +72,9 @@ exit
 
 # --------------------------------------------------------------------------
 # The expected reports, as UTF-8 text; the program writes them in code page
-# 866 with CR LF line ends. How DOSBox's devices answer, as observed with a
-# register dump under DOSBox and as the report shows it:
+# 866 with CR LF line ends. How DOSBox's devices answer, as REGDUMP.COM reads
+# them (the test dosbox_registers_match_description holds them against
+# dosbox-default.toml) and as the report shows it:
 #
 #   - The UARTs at 3F8h and 2F8h are 16550A parts: after FCR = 01h the IIR
 #     reads C1h, both FIFO bits set, so the FIFO column says "есть".
@@ -140,12 +148,13 @@ DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
 
 
-
 class Case:
     """One DOSBox run and what it must leave behind."""
 
     def __init__(self, command, report, port_list_after, exit_code=0, port_list_before=None,
-                 break_at_write=None, report_is_prefix=False):
+                 break_at_write=None, report_is_prefix=False, on_cdrom=False, setup=()):
+        self.setup = setup  # RUN.BAT lines before the run
+        self.on_cdrom = on_cdrom  # run in D:, where TALVIREN.CFG cannot be written
         self.command = command  # the line in RUN.BAT that runs ZELTRA.COM
         self.report = report  # expected OUT.TXT as lines; None: output went to a device
         self.port_list_before = port_list_before  # TALVIREN.CFG before the run; None: none
@@ -157,9 +166,13 @@ class Case:
 
 # With the output in a file, the report writer passes on its 512-byte buffer
 # when it is full, when the port-list step begins (the banner, 64 bytes) and
-# at the end. So the first write to handle 1 is the banner and the second
-# comes while phase L is written, after every UART has been put back.
+# at the end. So the first write to handle 1 is the banner, before any
+# hardware is touched, and the second comes once 512 bytes of the report are
+# buffered: in phases I to L, after every UART has been put back.
 BUFFER_SIZE = 512
+
+# The test's own DOS programs, built from the .S files beside this script.
+HELPERS = ("BREAKIN.COM", "VECTORS.COM", "MEMHOG.COM", "REGDUMP.COM")
 
 CASES = {
     # No port list: the defaults are used and written.
@@ -182,6 +195,22 @@ CASES = {
     # and the run ends with 255, after the port list was written.
     "break_during_report": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
                                 exit_code=255, break_at_write=2, report_is_prefix=True),
+    # The current drive is read-only (a CD-ROM): TALVIREN.CFG cannot be
+    # created, which is not reported; the defaults are used and the report is
+    # written in full.
+    "read_only_drive": Case("ZELTRA.COM > C:\\OUT.TXT", DEFAULT_REPORT, None, on_cdrom=True),
+    # Less than 64 KB for the program (MEMHOG.COM keeps the rest): the stack
+    # starts at the end of the program's memory block, not at FFFEh.
+    "small_memory": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                         setup=("C:\\MEMHOG.COM 24",)),
+    # Too little memory for code, data and stack: refused, exit code 1.
+    "too_little_memory": Case("ZELTRA.COM > OUT.TXT",
+                              ["ZELTRA needs more free memory: unload resident programs."], None,
+                              exit_code=1, setup=("C:\\MEMHOG.COM 16",)),
+    # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
+    # program says why it cannot run, touches nothing and exits with 1.
+    "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
+                    exit_code=1, setup=("VER SET 2 11",)),
 }
 
 
@@ -189,28 +218,31 @@ def report_bytes(lines):
     return "".join(line + "\r\n" for line in lines).encode("cp866")
 
 
-def run_batch(command, break_at_write):
-    """RUN.BAT: the command, then the exit code into RC.TXT.
+def run_batch(case):
+    """RUN.BAT: the vectors, the command, its exit code into RC.TXT, the vectors.
 
     IF ERRORLEVEL n is true for every code of n or more, so the chain asks
     from 255 down and jumps to the first match. (A redirection on an IF line
     is opened before the IF is decided, so each match has a line of its own.)
     """
-    lines = ["@ECHO OFF"]
-    if break_at_write is not None:
-        lines.append(f"BREAKIN.COM {break_at_write}")
-    lines.append(command)
+    lines = ["@ECHO OFF", *case.setup]
+    if case.break_at_write is not None:
+        lines.append(f"C:\\BREAKIN.COM {case.break_at_write}")
+    lines.append("C:\\VECTORS.COM > C:\\BEFORE.TXT")
+    if case.on_cdrom:
+        lines.append("D:")
+    lines.append(case.command)
     lines += [f"IF ERRORLEVEL {code} GOTO CODE{code}" for code in range(255, 0, -1)]
-    lines += ["ECHO 0 >RC.TXT", "GOTO END"]
+    lines += ["ECHO 0 >C:\\RC.TXT", "GOTO END"]
     for code in range(255, 0, -1):
-        lines += [f":CODE{code}", f"ECHO {code} >RC.TXT", "GOTO END"]
-    lines.append(":END")
+        lines += [f":CODE{code}", f"ECHO {code} >C:\\RC.TXT", "GOTO END"]
+    lines += [":END", "C:\\VECTORS.COM > C:\\AFTER.TXT"]
     return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
 def run_dosbox(dosbox, drive, workdir):
     config = workdir / "dosbox.conf"
-    config.write_text(DOSBOX_CONFIG.format(drive=drive))
+    config.write_text(DOSBOX_CONFIG.format(drive=drive, cdrom=workdir / "d"))
     home = workdir / "home"  # DOSBox keeps its own settings file there
     home.mkdir()
     env = dict(os.environ, HOME=str(home), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -283,19 +315,22 @@ def read_if_there(path):
     return path.read_bytes() if path.exists() else None
 
 
-def run_under_dosbox(com, break_helper, case, keep):
+def run_under_dosbox(com, helpers, case, keep):
     """Runs the case in DOSBox; None (with the reason printed) when it broke."""
     dosbox = find_dosbox()
     with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
         workdir = pathlib.Path(temp)
         drive = workdir / "c"
         drive.mkdir()
-        shutil.copyfile(com, drive / "ZELTRA.COM")
-        if case.break_at_write is not None:
-            shutil.copyfile(break_helper, drive / "BREAKIN.COM")
-        (drive / "RUN.BAT").write_bytes(run_batch(case.command, case.break_at_write))
+        cdrom = workdir / "d"
+        cdrom.mkdir()
+        run_in = cdrom if case.on_cdrom else drive
+        shutil.copyfile(com, run_in / "ZELTRA.COM")
+        for helper in HELPERS:
+            shutil.copyfile(pathlib.Path(helpers) / helper, drive / helper)
+        (drive / "RUN.BAT").write_bytes(run_batch(case))
         if case.port_list_before is not None:
-            (drive / "TALVIREN.CFG").write_bytes(case.port_list_before)
+            (run_in / "TALVIREN.CFG").write_bytes(case.port_list_before)
 
         try:
             log = run_dosbox(dosbox, drive, workdir)
@@ -303,15 +338,20 @@ def run_under_dosbox(com, break_helper, case, keep):
             print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
             return None
         if keep:
-            shutil.copytree(drive, keep, dirs_exist_ok=True)
+            shutil.copytree(workdir, keep, dirs_exist_ok=True)
         rc_file = drive / "RC.TXT"
         if not rc_file.exists():
             print("FAIL: RUN.BAT wrote no RC.TXT; DOSBox said:")
             print(log.read_text(errors="replace"))
             return None
+        before = read_if_there(drive / "BEFORE.TXT")
+        after = read_if_there(drive / "AFTER.TXT")
+        if not before or before != after:
+            print(f"FAIL: int 23h and 24h vectors before the run {before!r}, after it {after!r}")
+            return None
         return Outcome(int(rc_file.read_text().strip()),
                        read_if_there(drive / "OUT.TXT") or b"",
-                       read_if_there(drive / "TALVIREN.CFG"))
+                       read_if_there(run_in / "TALVIREN.CFG"))
 
 
 def check_port_list(what, expected, actual):
@@ -326,9 +366,9 @@ def check_port_list(what, expected, actual):
     return False
 
 
-def run_case(com, break_helper, name, keep):
+def run_case(com, helpers, name, keep):
     case = CASES[name]
-    outcome = run_under_dosbox(com, break_helper, case, keep)
+    outcome = run_under_dosbox(com, helpers, case, keep)
     if outcome is None:
         return 1
     ok = True
@@ -368,10 +408,10 @@ def run_on_sim(sim, machine, case):
                        read_if_there(directory / "TALVIREN.CFG"))
 
 
-def compare_with_sim(com, sim, machine, name):
+def compare_with_sim(com, helpers, sim, machine, name):
     """One core, two platforms, one answer: DOSBox and the simulated PC."""
     case = CASES[name]
-    dos = run_under_dosbox(com, None, case, None)
+    dos = run_under_dosbox(com, helpers, case, None)
     simulated = run_on_sim(sim, machine, case)
     if dos is None or simulated is None:
         return 1
@@ -392,18 +432,131 @@ def compare_with_sim(com, sim, machine, name):
     return 0 if ok else 1
 
 
+# The state of a UART with IER 0 and nothing to send or receive, from the
+# 8250/16550A data sheets: no interrupt pending (IIR 01h), the transmitter
+# holding and shift registers empty (LSR 60h).
+IIR_NO_INTERRUPT = 0x01
+LSR_IDLE = 0x60
+# IIR bits 7-6 with FCR bit 0 set: none on an 8250 or 16450, bit 7 alone on
+# the 16550 whose FIFOs do not work, both on a 16550A.
+IIR_FIFO_BITS = {"8250": 0x00, "16450": 0x00, "16550": 0x80, "16550A": 0xC0}
+# What MACHINE-FORMAT.md gives for keys left out.
+UART_REGISTER_DEFAULTS = {"divisor": 12, "lcr": 0x03, "ier": 0x00, "mcr": 0x00, "fcr": 0x00,
+                          "scr": 0x00}
+
+
+def expected_registers(description):
+    """REGDUMP.COM's reads, in its script's order, as the description has them.
+
+    Each entry is (port, value, mask, what); a value of None is not checked.
+    """
+    floating = description.get("bus", {}).get("floating", 0xFF)
+    uarts = {uart["base"]: uart for uart in description.get("uart", [])}
+    expected = []
+    for base in (0x3F8, 0x2F8, 0x3E8, 0x2E8):
+        uart = uarts.get(base)
+        name = f"UART at {base:03X}h"
+        if uart is None:
+            reads = [1, 2, 3, 4, 5, 6, 6, 7, 0, 1, 2]
+            expected += [(base + r, floating, 0xFF, f"{name}: nothing answers") for r in reads]
+            continue
+        registers = dict(UART_REGISTER_DEFAULTS, **uart.get("registers", {}))
+        if registers["ier"] != 0:
+            raise SystemExit(f"{name}: an IER other than 0 is not checked here")
+        model = uart.get("model", "16550A")
+        fifo_now = IIR_FIFO_BITS[model] if registers["fcr"] & 0x01 else 0x00
+        inputs = uart.get("external_inputs", 0x00)
+        expected += [
+            (base + 1, registers["ier"], 0xFF, f"{name}: IER"),
+            (base + 2, IIR_NO_INTERRUPT | fifo_now, 0xFF, f"{name}: IIR"),
+            (base + 3, registers["lcr"], 0xFF, f"{name}: LCR"),
+            (base + 4, registers["mcr"], 0xFF, f"{name}: MCR"),
+            (base + 5, LSR_IDLE, 0xFF, f"{name}: LSR"),
+            (base + 6, inputs, 0xF0, f"{name}: MSR lines (external_inputs)"),
+            (base + 6, inputs, 0xFF, f"{name}: MSR once the deltas are read"),
+            (base + 7, registers["scr"], 0xFF, f"{name}: scratch"),
+            (base + 0, registers["divisor"] & 0xFF, 0xFF, f"{name}: divisor low byte"),
+            (base + 1, registers["divisor"] >> 8, 0xFF, f"{name}: divisor high byte"),
+            (base + 2, IIR_NO_INTERRUPT | IIR_FIFO_BITS[model], 0xFF,
+             f"{name}: IIR with FIFOs on ({model})"),
+        ]
+    pic = description.get("pic", {})
+    expected += [
+        (0x21, pic.get("master_mask", 0xB8), 0xFF, "master 8259A mask"),
+        (0xA1, pic.get("slave_mask", 0x9D), 0xFF, "slave 8259A mask"),
+        (0x61, description.get("timer", {}).get("system_control", 0x00), 0x0F,
+         "port 61h, bits 0-3"),
+    ]
+    parallel = {lpt["base"]: lpt for lpt in description.get("parallel", [])}
+    for name, base in (("LPT1", 0x378), ("LPT2", 0x278), ("LPT3", 0x3BC)):
+        lpt = parallel.get(base)
+        if lpt is None:
+            status = floating
+        else:
+            status = lpt.get("status", 0xDF if lpt.get("printer", False) else 0x7F)
+        expected.append((base + 1, status, 0xFF, f"{name} status"))
+    game = None if "game_port" in description else floating
+    expected += [(0x201, game, 0xFF, "game port"), (0x201, game, 0xFF, "game port after a write")]
+    return expected
+
+
+def check_registers(helpers, machine):
+    """DOSBox's registers, read by REGDUMP.COM, against the description."""
+    with open(machine, "rb") as file:
+        expected = expected_registers(tomllib.load(file))
+    dosbox = find_dosbox()
+    with tempfile.TemporaryDirectory(prefix="zeltra-dosbox-") as temp:
+        workdir = pathlib.Path(temp)
+        drive = workdir / "c"
+        drive.mkdir()
+        (workdir / "d").mkdir()
+        shutil.copyfile(pathlib.Path(helpers) / "REGDUMP.COM", drive / "REGDUMP.COM")
+        (drive / "RUN.BAT").write_bytes(b"@ECHO OFF\r\nREGDUMP.COM > REGS.TXT\r\n")
+        try:
+            run_dosbox(dosbox, drive, workdir)
+        except subprocess.TimeoutExpired:
+            print(f"FAIL: DOSBox did not finish within {DOSBOX_TIMEOUT_SECONDS} s")
+            return 1
+        dump = read_if_there(drive / "REGS.TXT") or b""
+    reads = [tuple(int(field, 16) for field in line.split()) for line in dump.decode().splitlines()]
+    if len(reads) != len(expected):
+        print(f"FAIL: REGDUMP.COM made {len(reads)} reads, the check expects {len(expected)}")
+        return 1
+    ok = True
+    for (port, value), (want_port, want, mask, what) in zip(reads, expected):
+        if port != want_port:
+            print(f"FAIL: read of {port:04X}h where the check expects {want_port:04X}h ({what})")
+            return 1
+        if want is not None and value & mask != want & mask:
+            print(f"FAIL: {what}: port {port:04X}h reads {value:02X}h under DOSBox, "
+                  f"the description says {want:02X}h (mask {mask:02X}h)")
+            ok = False
+    if ok:
+        print(f"PASS: {len(reads)} register reads under DOSBox match {machine}")
+    return 0 if ok else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--com", required=True, help="the ZELTRA.COM to run")
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    parser.add_argument("--break-helper", help="BREAKIN.COM, for the console-break cases")
+    if sys.argv[1:] == ["--list-cases"]:  # for CMake: one test per case
+        print(";".join(CASES))
+        return 0
+    parser.add_argument("--com", help="the ZELTRA.COM to run")
+    parser.add_argument("--case", choices=sorted(CASES))
+    parser.add_argument("--registers", action="store_true",
+                        help="check DOSBox's registers against --machine")
+    parser.add_argument("--helpers", required=True, help="where the helper programs are")
     parser.add_argument("--keep", help="copy the C: drive here after the run")
     parser.add_argument("--sim", help="zeltra-sim: compare its report with DOSBox's")
     parser.add_argument("--machine", help="the machine description for --sim")
     args = parser.parse_args()
+    if args.registers:
+        return check_registers(args.helpers, args.machine)
+    if not args.com or not args.case:
+        parser.error("--com and --case are needed")
     if args.sim:
-        return compare_with_sim(args.com, args.sim, args.machine, args.case)
-    return run_case(args.com, args.break_helper, args.case, args.keep)
+        return compare_with_sim(args.com, args.helpers, args.sim, args.machine, args.case)
+    return run_case(args.com, args.helpers, args.case, args.keep)
 
 
 if __name__ == "__main__":

@@ -42,6 +42,7 @@ log "report on $report_port, results on $results_port"
 #   /scenarios/NAME/lockdown      the kernel is locked down first
 #   /scenarios/NAME/to-port       standard output is the report port
 #   /scenarios/NAME/program       the program to run instead of zeltra
+#   /scenarios/NAME/args          its arguments
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -57,12 +58,13 @@ scenario() {
   [ "$(cat $settings/as 2>/dev/null)" = nobody ] && run="su -s /bin/sh nobody -c"
   program=/zeltra
   [ -f $settings/program ] && program=/$(cat $settings/program)
+  [ -f $settings/args ] && program="$program $(cat $settings/args)"
   chmod 0777 /work/$name
   cd /work/$name
   if [ -f $settings/to-port ]; then
-    $run $program >$report_port 2>$out/stderr
+    $run "$program" >$report_port 2>$out/stderr
   else
-    $run $program >$out/stdout 2>$out/stderr
+    $run "$program" >$out/stdout 2>$out/stderr
   fi
   echo $? >$out/exit
   cd /

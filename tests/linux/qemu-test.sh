@@ -16,8 +16,9 @@
 # is meant to change them: ZELTRA_UPDATE_EXPECTED=1 ctest -R linux_qemu
 # and read the diff before committing it.
 #
-# Exit 77 (skipped) when the guest kernel has not been fetched, except in CI
-# (CI=true), where that is a failure.
+# Exit 77 (skipped) when the guest kernel has not been fetched, unless
+# ZELTRA_REQUIRE_QEMU_GUEST=1 (set it where prepare-guest.sh has run, as in
+# CI), which makes that a failure.
 set -uo pipefail
 
 guest_dir=$1 busybox=$2 out=$3
@@ -28,7 +29,7 @@ expected=$here/expected
 
 if [ ! -f "$guest_dir/ready" ]; then
   echo "qemu-test: no guest kernel in $guest_dir; run tests/linux/prepare-guest.sh $guest_dir" >&2
-  [ "${CI:-}" = true ] && exit 1
+  [ "${ZELTRA_REQUIRE_QEMU_GUEST:-}" = 1 ] && exit 1
   exit 77
 fi
 

@@ -1,8 +1,15 @@
-// Runs in the QEMU guest before the diagnostic and prints the behaviours of
-// QEMU's PC devices that the expected reports rest on, where they differ from
-// a real PC (expected/README.md). Should a QEMU update change one of them,
-// this scenario's output shows which, rather than leaving a puzzling report.
+// Runs in the QEMU guest around the diagnostic.
+//
+// qemu_pc_facts: prints the behaviours of QEMU's PC devices that the expected
+// reports rest on, where they differ from a real PC (expected/README.md).
+// Should a QEMU update change one of them, this output shows which, rather
+// than leaving a puzzling report.
+//
+// qemu_pc_facts state: prints the interrupt controllers' masks and the
+// registers of the four UARTs, before and after the diagnostic, to show what
+// a run leaves changed.
 #include <stdio.h>
+#include <string.h>
 
 #include "app/port_table.h"
 #include "hw/pic_registers.h"
@@ -17,6 +24,8 @@ using zeltra::linux_host::DirectPortIo;
 
 constexpr uint16_t kCom1 = 0x3F8;  // IRQ 4 in the guest
 constexpr uint16_t kCom2 = 0x2F8;  // IRQ 3
+constexpr uint16_t kCom3 = 0x3E8;  // IRQ 4
+constexpr uint16_t kCom4 = 0x2E8;  // IRQ 3
 
 uint16_t requests(PortIo& io) {
   io.outByte(kPicMasterCommand, kOcw3ReadIrr);
@@ -61,19 +70,43 @@ void modemInputs(PortIo& io, const char* name, uint16_t base) {
   io.outByte(base + MCR, savedMcr);
 }
 
+// Masks, and every UART's IER, IIR, LCR, MCR and divisor; LCR is put back
+// after the divisor is read.
+void printState(PortIo& io) {
+  printf("master mask %02X, slave mask %02X\r\n", io.inByte(kPicMasterMask),
+         io.inByte(kPicSlaveMask));
+  for (uint16_t base : {kCom1, kCom2, kCom3, kCom4}) {
+    const uint8_t lcr = io.inByte(base + LCR);
+    const uint8_t ier = io.inByte(base + IER);
+    const uint8_t iir = io.inByte(base + IIR);
+    const uint8_t mcr = io.inByte(base + MCR);
+    io.outByte(base + LCR, lcr | DLAB);
+    const unsigned divisor = io.inByte(base + DLL) | io.inByte(base + DLM) << 8;
+    io.outByte(base + LCR, lcr);
+    printf("%04X: IER %02X IIR %02X LCR %02X MCR %02X divisor %u\r\n", base, ier, iir, lcr, mcr,
+           divisor);
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   PortTable table = {};
-  table.count = 2;
+  table.count = 4;
   table.ports[1].base = kCom1;
   table.ports[2].base = kCom2;
+  table.ports[3].base = kCom3;
+  table.ports[4].base = kCom4;
   if (linux_host::grantPortAccess(linux_host::runPortRanges(table)) !=
       linux_host::AccessRefusal::None) {
     fprintf(stderr, "no port access\n");
     return 1;
   }
   DirectPortIo io;
+  if (argc > 1 && strcmp(argv[1], "state") == 0) {
+    printState(io);
+    return 0;
+  }
   const uint8_t savedMask = io.inByte(kPicMasterMask);
   io.outByte(kPicMasterMask, savedMask | 0x18);  // IRQ 3 and 4 masked: nothing acknowledges them
   requestLatch(io, "COM1", kCom1, 4);

@@ -67,10 +67,18 @@ TEST(EchoTestByteTest, LsrRuleBoundAndReceivedByte) {
     bool readsRbr;
   };
   const Case cases[] = {
-      {"DR with overrun waits on", {0x03, 0x01}, {1, 2}, 0x00, true, true},
-      {"DR with parity error waits on", {0x05, 0x01}, {1, 2}, 0x00, true, true},
-      {"DR with framing error waits on", {0x09, 0x00, 0x01}, {1, 2, 3}, 0x00, true, true},
-      {"DR with break waits on", {0x11, 0x01}, {1, 2}, 0x00, true, true},
+      // An error reading does not end the wait; the next one (errors
+      // cleared by the read) shows DR alone, and the damaged byte fails.
+      {"DR with overrun waits on and fails", {0x03, 0x01}, {1, 2}, 0x00, false, true},
+      {"DR with parity error waits on and fails", {0x05, 0x01}, {1, 2}, 0x00, false, true},
+      {"DR with framing error waits on and fails",
+       {0x09, 0x00, 0x01},
+       {1, 2, 3},
+       0x00,
+       false,
+       true},
+      {"DR with break waits on and fails", {0x19, 0x61}, {1, 2}, 0x00, false, true},
+      {"an error bit without DR damages nothing", {0x08, 0x01}, {1, 2}, 0x00, true, true},
       {"FIFO error bit is not a receive error", {0x81}, {1}, 0x00, true, true},
       {"exactly the bound does not end the wait", {0x00, 0x00}, {10000, 10001}, 0x00, false, false},
       {"DR at exactly the bound passes", {0x00, 0x01}, {10000, 10000}, 0x00, true, true},

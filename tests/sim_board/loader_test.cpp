@@ -245,6 +245,10 @@ TEST(Loader, FileErrorsNameTheFile) {
   EXPECT_EQ(result.error->describe(),
             path + ":5: uart[0].irq: expected an integer, found a string");
 
+  LoadResult directory = loadMachine(::testing::TempDir());
+  ASSERT_FALSE(directory);
+  EXPECT_NE(directory.error->describe().find("not a regular file"), std::string::npos);
+
   LoadResult missing = loadMachine("no-such-machine");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error->describe().find("no such preset or file"), std::string::npos);

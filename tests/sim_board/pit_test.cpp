@@ -154,6 +154,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingleByteAccess,
                                                           0x4200}),
                          [](const auto& info) { return info.param.name; });
 
+TEST(PitCounter, ReadBackLatchesStatusThenCount) {
+  PitCounter counter;
+  counter.program(3, 0, false, 0);
+  counter.control(kPitChannel2Mode4, inTick(0));
+  EXPECT_TRUE(counter.output(inTick(0)));
+  counter.readBack(true, true, inTick(0));
+  // OUT high, null count (no count loaded yet), low/high access, mode 4, binary.
+  EXPECT_EQ(counter.read(inTick(0)), 0xF8);
+  counter.write(0x22, inTick(1));
+  counter.write(0x11, inTick(1));
+  counter.readBack(false, true, inTick(5));
+  EXPECT_EQ(counter.read(inTick(5)) & 0x40, 0x00);  // loaded: null count clear
+}
+
+TEST(PitCounter, SquareWaveCountsByTwoAndHalvesTheOutput) {
+  PitCounter counter;
+  counter.program(3, 8, true, 0);  // loaded at pulse 0
+  const uint16_t counts[] = {8, 6, 4, 2, 8, 6, 4, 2, 8};
+  const bool outputs[] = {true, true, true, true, false, false, false, false, true};
+  for (Tick k = 0; k < 9; ++k) {
+    EXPECT_EQ(counter.count(inTick(k)), counts[k]) << k;
+    EXPECT_EQ(counter.output(inTick(k)), outputs[k]) << k;
+  }
+  counter.setGate(false, inTick(9));
+  EXPECT_TRUE(counter.output(inTick(9)));  // a closed gate sets OUT high at once
+}
+
 // The diagnostic's start and reading sequence on the whole machine.
 uint16_t startAndMeasure(Machine& m, Time wait) {
   PortIo& io = m.io();

@@ -151,10 +151,12 @@ TEST(Trace, VcdHeaderScopesAndChanges) {
     SignalRecorder::SignalId irq = trace.declare("irq", "IRQ4", true);
     SignalRecorder::SignalId rts = trace.declare("COM1", "RTS", false);
     trace.change(dtr, 0, true);
+    trace.portAccess(1000, false, 0x3F8, 0xFF);
     trace.change(irq, 1500, false);
     trace.change(rts, 1500, true);
     trace.change(rts, 1500, true);  // no change: nothing written
     EXPECT_EQ(trace.declare("late", "X", false), 0xFFFFFFFFu);
+    trace.finish(2000);
   }
   EXPECT_EQ(out.str(),
             "$version zeltra-sim $end\n$timescale 1ns $end\n"
@@ -162,7 +164,23 @@ TEST(Trace, VcdHeaderScopesAndChanges) {
             "$upscope $end\n"
             "$scope module irq $end\n$var wire 1 \" IRQ4 $end\n$upscope $end\n"
             "$enddefinitions $end\n#0\n$dumpvars\n0!\n1\"\n0#\n$end\n"
-            "1!\n#1500\n0\"\n1#\n");
+            "1!\n#1500\n0\"\n1#\n#2000\n");
+}
+
+TEST(Trace, SignalsDeclaredAfterAWireMovedAreInTheHeader) {
+  std::ostringstream out;
+  {
+    VcdTrace trace(out);
+    SignalRecorder::SignalId irq = trace.declare("irq", "IRQ4", true);
+    trace.change(irq, 0, false);  // a card pulls the line low while the machine is built
+    trace.declare("COM1", "OUT2", true);
+    trace.portAccess(0, false, 0x3F8, 0xFF);
+  }
+  EXPECT_EQ(out.str(),
+            "$version zeltra-sim $end\n$timescale 1ns $end\n"
+            "$scope module irq $end\n$var wire 1 ! IRQ4 $end\n$upscope $end\n"
+            "$scope module COM1 $end\n$var wire 1 \" OUT2 $end\n$upscope $end\n"
+            "$enddefinitions $end\n#0\n$dumpvars\n1!\n1\"\n$end\n0!\n");
 }
 
 TEST(Trace, MachineDeclaresLinesAndInterruptFlag) {

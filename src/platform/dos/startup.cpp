@@ -1,6 +1,7 @@
 // The first instructions of ZELTRA.COM, at offset 100h of its segment. DOS
 // starts a .COM program with CS = DS = ES = SS = its program segment prefix
-// and SP at the top of the memory it got (FFFEh when it got 64 KB or more).
+// and SP at the top of the memory it got (FFFEh when it got 64 KB or more);
+// the stack grows down from there towards .bss.
 // The compiler's code is 386 code in 16-bit segments, so the startup checks
 // the processor and DOS before any of it runs, then zeroes .bss and calls
 // zeltraMain, which never returns.
@@ -51,6 +52,21 @@ _start:
     cmp $3, %al
     jb .LoldDos
 
+    # With less than 64 KB in our memory block, DOS should have put SP at the
+    # block's end, but not every DOS does (DOSBox leaves it at FFFEh, beyond
+    # the block): bring it down to the block's end, read from the word at
+    # 02h of the program segment prefix (the segment just past our block).
+    mov 0x02, %ax
+    mov %cs, %dx
+    sub %dx, %ax
+    cmp $0x1000, %ax
+    jae .LstackInBlock
+    shl $4, %ax
+    cmp %ax, %sp
+    jbe .LstackInBlock
+    mov %ax, %sp
+.LstackInBlock:
+
     # The stack must not grow down into .bss.
     cmp $(_end + kStackReserve), %sp
     jb .LnoMemory
@@ -88,7 +104,7 @@ _start:
 .LmessageOldDos:
     .ascii "ZELTRA needs DOS 3.0 or later.\r\n$"
 .LmessageNoMemory:
-    .ascii "ZELTRA needs 64 KB of free memory.\r\n$"
+    .ascii "ZELTRA needs more free memory: unload resident programs.\r\n$"
 
     .code16gcc
     .popsection

@@ -1,9 +1,10 @@
 // `zeltra`: the diagnostic on a Linux x86 PC, on the real I/O ports.
 //
-// Order of a start: the command line; access to the board's fixed ports
-// (this is where a missing permission shows, before anything is written or
-// touched); the port list, read once ahead of the run; access to the listed
-// ports; then the run itself, which reads the port list again from memory.
+// Order of a start: the command line; the console-break handlers; access to
+// the board's fixed ports (where a missing permission shows, before anything
+// is written or touched); the port list, read once ahead of the run; access
+// to the listed ports; then the run itself, which reads the port list again
+// from memory.
 
 #include <unistd.h>
 
@@ -14,12 +15,15 @@
 #include "platform/linux/direct_port_io.h"
 #include "platform/linux/port_access.h"
 #include "platform/linux/port_list_preread.h"
-#include "platform/linux/posix_shim.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_port_list_file.h"
+#include "platform/posix/posix_run_control.h"
 
 namespace {
 
 using namespace zeltra;
 using namespace zeltra::linux_host;
+using namespace zeltra::posix;
 
 void writeAll(int fd, const char* text) {
   size_t length = std::strlen(text);
@@ -58,6 +62,12 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A break from here on is acted on at the banner, before any port is touched.
+  PosixRunControl control;
+  if (!control.install()) {
+    writeAll(STDERR_FILENO, "zeltra: cannot install the console-break handlers\n");
+    return kNoAccessExitCode;
+  }
   if (int code = refuse(grantPortAccess(boardPortRanges())))
     return code;
   lockMemory();
@@ -69,7 +79,6 @@ int main(int argc, char** argv) {
     return code;
 
   PosixConsole console;
-  PosixRunControl control;
   ReplayingPortListFile portList(portListFile, reading);
   DirectPortIo io;
   Platform platform{io, console, portList, control};

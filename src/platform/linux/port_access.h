@@ -30,8 +30,8 @@ std::vector<PortRange> boardPortRanges();
 // Sorted, adjacent and overlapping ranges merged.
 std::vector<PortRange> runPortRanges(const PortTable& table);
 
-// True when a range reaches above 0x3FF, which ioperm() covered only up to
-// Linux 2.6.8 and which iopl(3) is asked for instead.
+// True when a range reaches above 0x3FF: kernels before 2.6.8 let ioperm()
+// reach no further, so iopl(3) is asked for instead.
 bool needsIoPrivilegeLevel(const std::vector<PortRange>& ranges);
 
 // Why access to the ports was refused.

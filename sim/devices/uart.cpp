@@ -69,7 +69,7 @@ uint8_t Uart::readRegister(uint8_t offset) {
       return lcr_;
     case MCR:
       return mcr_;
-    default:
+    default:  // SCR; LSR and MSR are read inline (uart.h)
       // The original 8250 has no scratch register: nothing decodes offset 7,
       // no driver turns on and the read sees the floating bus.
       return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;

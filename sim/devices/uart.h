@@ -9,9 +9,11 @@
 // Time-dependent state (the shifting of frames, the character time-out) is
 // driven by events on the Scheduler, so INTR and the serial lines change at
 // the virtual time the chip would change them, whether or not anyone reads a
-// register. Register reads and writes allocate nothing; only the start of a
-// frame, its edges and the receiver's samples schedule events. The scheduler
-// must not be advanced after the Uart is destroyed.
+// register. The status reads that drivers poll (LSR, MSR) are inline and
+// touch only the chip's own fields; events are scheduled only when the chip
+// starts something timed (a byte written to THR, an edge on SIN, a character
+// entering the receive FIFO), a few per character, never per access. The
+// scheduler must not be advanced after the Uart is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +86,9 @@ class Uart {
   bool serialOutput() const { return serialOutput_; }
   bool interrupt() const { return intr_; }
 
-  // The modem outputs that MCR value gives at the pins (none in LOOP mode).
+  // The modem outputs that MCR value gives at the pins: none in LOOP mode,
+  // where OUT2 too is held inactive, so a PC card's IRQ driver is off while
+  // INTR itself still works inside the chip.
   static uint8_t modemOutputsFor(uint8_t mcr);
   // The level SOUT takes with these LCR and MCR values and an idle shifter.
   static bool idleSerialOutputFor(uint8_t lcr, uint8_t mcr);

@@ -21,6 +21,10 @@ struct BreakCase {
   bool characterDevice;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConsoleBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(ConsoleBreak, AtEveryOperationInTurn) {

@@ -41,6 +41,8 @@ class ConsoleBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(ConsoleBreak, AtEveryOperationInTurn) {
   const BreakCase& c = GetParam();
+  // The clean run writes to a character device, unbuffered, so its output at
+  // each poll is all the report put out before it, whatever the case's mode.
   FakeConsole cleanConsole;
   FakePortListFile cleanFile;
   cleanFile.content = c.portList;

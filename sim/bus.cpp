@@ -2,16 +2,28 @@
 
 namespace zeltra::sim {
 
+Bus::Page Bus::emptyPage_{};
+
 Bus::Bus(Scheduler& scheduler, Time busTime, uint8_t floating)
-    : scheduler_(scheduler), busTime_(busTime), floating_(floating), devices_(0x10000, nullptr) {}
+    : scheduler_(scheduler), busTime_(busTime), floating_(floating) {
+  pages_.fill(&emptyPage_);
+}
 
 void Bus::map(uint16_t first, uint16_t last, Device* device) {
-  for (uint32_t port = first; port <= last; ++port)
-    devices_[port] = device;
+  for (uint32_t port = first; port <= last; ++port) {
+    Page*& page = pages_[port >> kPageBits];
+    if (page == &emptyPage_) {
+      if (device == nullptr)
+        continue;  // already unclaimed
+      ownedPages_.push_back(std::make_unique<Page>());
+      page = ownedPages_.back().get();
+    }
+    (*page)[port & (kPagePorts - 1)] = device;
+  }
 }
 
 uint8_t Bus::inByte(uint16_t port) {
-  Device* device = devices_[port];
+  Device* device = deviceAt(port);
   uint8_t value = device != nullptr ? device->read(port) : floating_;
   if (recorder_ != nullptr)
     recorder_->portAccess(scheduler_.now(), false, port, value);
@@ -22,7 +34,7 @@ uint8_t Bus::inByte(uint16_t port) {
 void Bus::outByte(uint16_t port, uint8_t value) {
   if (recorder_ != nullptr)
     recorder_->portAccess(scheduler_.now(), true, port, value);
-  Device* device = devices_[port];
+  Device* device = deviceAt(port);
   if (device != nullptr)
     device->write(port, value);
   endCycle();

@@ -2,8 +2,10 @@
 // time advanced by one bus cycle per access, and the interrupt flag.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "device.h"
@@ -52,7 +54,19 @@ class Bus final : public PortIo {
   uint8_t floating_;
   bool interruptsEnabled_ = true;
   uint64_t accesses_ = 0;
-  std::vector<Device*> devices_;
+  // The port map as 256 pages of 256 ports. A page nobody claimed a port
+  // of is the shared empty page, so a machine holds only the few pages its
+  // devices use and a lookup needs no test for a missing page.
+  static constexpr unsigned kPageBits = 8;
+  static constexpr unsigned kPagePorts = 1u << kPageBits;
+  using Page = std::array<Device*, kPagePorts>;
+  static Page emptyPage_;  // never written: map() gives a page its own copy first
+  Device* deviceAt(uint16_t port) const {
+    return (*pages_[port >> kPageBits])[port & (kPagePorts - 1)];
+  }
+
+  std::array<Page*, 0x10000 / kPagePorts> pages_;
+  std::vector<std::unique_ptr<Page>> ownedPages_;
   std::function<void()> onEnable_;
   SignalRecorder* recorder_ = nullptr;
   SignalRecorder::SignalId interruptFlagSignal_ = 0;

@@ -25,19 +25,23 @@ void Bus::map(uint16_t first, uint16_t last, Device* device) {
 uint8_t Bus::inByte(uint16_t port) {
   Device* device = deviceAt(port);
   uint8_t value = device != nullptr ? device->read(port) : floating_;
-  if (recorder_ != nullptr)
-    recorder_->portAccess(scheduler_.now(), false, port, value);
+  if (recorder_ != nullptr) [[unlikely]]
+    record(false, port, value);
   endCycle();
   return value;
 }
 
 void Bus::outByte(uint16_t port, uint8_t value) {
-  if (recorder_ != nullptr)
-    recorder_->portAccess(scheduler_.now(), true, port, value);
+  if (recorder_ != nullptr) [[unlikely]]
+    record(true, port, value);
   Device* device = deviceAt(port);
   if (device != nullptr)
     device->write(port, value);
   endCycle();
+}
+
+void Bus::record(bool write, uint16_t port, uint8_t value) {
+  recorder_->portAccess(scheduler_.now(), write, port, value);
 }
 
 void Bus::disableInterrupts() {

@@ -44,6 +44,7 @@ class Bus final : public PortIo {
   void setRecorder(SignalRecorder* recorder);
 
  private:
+  [[gnu::cold]] void record(bool write, uint16_t port, uint8_t value);
   void endCycle() {
     ++accesses_;
     scheduler_.advanceTo(scheduler_.now() + busTime_);

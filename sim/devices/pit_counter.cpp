@@ -143,6 +143,12 @@ uint16_t PitCounter::bcdCountAt(Tick k) const {
   return toBcd(elementAt(k));
 }
 
+void PitCounter::latchSettled(Tick k) {
+  settle(k);
+  latchedCount_ = countAt(k);
+  countLatched_ = true;
+}
+
 void PitCounter::setMode(uint8_t controlWord, Time at) {
   Tick k = settledTickAt(at);
   uint8_t access = static_cast<uint8_t>((controlWord & kPitAccessMask) >> kPitAccessShift);

@@ -67,9 +67,16 @@ class PitCounter {
   void latchCount(Time at) {
     if (countLatched_)
       return;
-    latchedCount_ = countAt(settledTickAt(at));
+    Tick k = tickAt(at);
+    if ((loadPending_ && k >= loadTick_) || !countsDownPlainly()) {
+      latchSettled(k);  // a load to apply first, or a count that takes working out
+      return;
+    }
+    latchedCount_ = static_cast<uint16_t>(loadedCount_ - decrementsAt(k));
     countLatched_ = true;
   }
+  // Settles the counter at tick k and latches its count.
+  void latchSettled(Tick k);
   // A control word that sets a mode.
   void setMode(uint8_t controlWord, Time at);
   // One byte of `value` as the read flip-flop selects it; a latch is spent
@@ -104,11 +111,14 @@ class PitCounter {
   // Binary value of the counting element. Modes 0, 1, 4 and 5 in binary just
   // count down through 16 bits: no division on the timer's hot path.
   uint32_t elementAt(Tick k) const {
-    if (mode_ != kModeRateGenerator && mode_ != kModeSquareWave && !bcd_)
+    if (countsDownPlainly())
       return static_cast<uint32_t>((loadedCount_ - decrementsAt(k)) & 0xFFFF);
     return slowElementAt(k);
   }
   uint32_t slowElementAt(Tick k) const;  // periodic modes and BCD
+  bool countsDownPlainly() const {
+    return mode_ != kModeRateGenerator && mode_ != kModeSquareWave && !bcd_;
+  }
   bool outputAt(Tick k) const;
   uint8_t status(Tick k) const;
   // The count register's next clock pulse loads the counting element.

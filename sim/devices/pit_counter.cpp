@@ -188,6 +188,10 @@ void PitCounter::readBack(bool latchCount, bool latchStatus, Time at) {
   }
 }
 
+uint8_t PitCounter::readLive(Time at) {
+  return readByte(count(at));
+}
+
 uint8_t PitCounter::readByte(uint16_t value) {
   uint8_t low = static_cast<uint8_t>(value);
   uint8_t high = static_cast<uint8_t>(value >> 8);

@@ -46,7 +46,9 @@ class PitCounter {
       statusLatched_ = false;
       return latchedStatus_;
     }
-    return readByte(countLatched_ ? latchedCount_ : count(at));
+    if (!countLatched_)
+      return readLive(at);
+    return readByte(latchedCount_);
   }
   void write(uint8_t value, Time at);
 
@@ -82,6 +84,8 @@ class PitCounter {
   // One byte of `value` as the read flip-flop selects it; a latch is spent
   // once all its bytes are read.
   uint8_t readByte(uint16_t value);
+  // A read of the count as it runs, with no latch.
+  uint8_t readLive(Time at);
 
   Tick tickAt(Time t) const { return clockRuns_ ? pitTickAt(t) : 0; }
   // Applies a load whose clock pulse has come by tick `k`.

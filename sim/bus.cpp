@@ -1,29 +1,31 @@
 #include "bus.h"
 
+#include <new>
+
 namespace zeltra::sim {
 
-Bus::Page Bus::emptyPage_{};
+namespace {
+
+constexpr size_t kPorts = 0x10000;
+
+}  // namespace
 
 Bus::Bus(Scheduler& scheduler, Time busTime, uint8_t floating)
-    : scheduler_(scheduler), busTime_(busTime), floating_(floating) {
-  pages_.fill(&emptyPage_);
+    : scheduler_(scheduler),
+      busTime_(busTime),
+      floating_(floating),
+      devices_(static_cast<Device**>(std::calloc(kPorts, sizeof(Device*)))) {
+  if (!devices_)
+    throw std::bad_alloc();
 }
 
 void Bus::map(uint16_t first, uint16_t last, Device* device) {
-  for (uint32_t port = first; port <= last; ++port) {
-    Page*& page = pages_[port >> kPageBits];
-    if (page == &emptyPage_) {
-      if (device == nullptr)
-        continue;  // already unclaimed
-      ownedPages_.push_back(std::make_unique<Page>());
-      page = ownedPages_.back().get();
-    }
-    (*page)[port & (kPagePorts - 1)] = device;
-  }
+  for (uint32_t port = first; port <= last; ++port)
+    devices_[port] = device;
 }
 
 uint8_t Bus::inByte(uint16_t port) {
-  Device* device = deviceAt(port);
+  Device* device = devices_[port];
   uint8_t value = device != nullptr ? device->read(port) : floating_;
   if (recorder_ != nullptr) [[unlikely]]
     record(false, port, value);
@@ -34,7 +36,7 @@ uint8_t Bus::inByte(uint16_t port) {
 void Bus::outByte(uint16_t port, uint8_t value) {
   if (recorder_ != nullptr) [[unlikely]]
     record(true, port, value);
-  Device* device = deviceAt(port);
+  Device* device = devices_[port];
   if (device != nullptr)
     device->write(port, value);
   endCycle();

@@ -2,11 +2,10 @@
 // time advanced by one bus cycle per access, and the interrupt flag.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "device.h"
 #include "hw/port_io.h"
@@ -55,19 +54,15 @@ class Bus final : public PortIo {
   uint8_t floating_;
   bool interruptsEnabled_ = true;
   uint64_t accesses_ = 0;
-  // The port map as 256 pages of 256 ports. A page nobody claimed a port
-  // of is the shared empty page, so a machine holds only the few pages its
-  // devices use and a lookup needs no test for a missing page.
-  static constexpr unsigned kPageBits = 8;
-  static constexpr unsigned kPagePorts = 1u << kPageBits;
-  using Page = std::array<Device*, kPagePorts>;
-  static Page emptyPage_;  // never written: map() gives a page its own copy first
-  Device* deviceAt(uint16_t port) const {
-    return (*pages_[port >> kPageBits])[port & (kPagePorts - 1)];
-  }
-
-  std::array<Page*, 0x10000 / kPagePorts> pages_;
-  std::vector<std::unique_ptr<Page>> ownedPages_;
+  // The port map, a device (or none) for each of the 65,536 ports. It comes
+  // from calloc, not a zero-filled vector: memory this size arrives as fresh
+  // zero pages, so only the few pages around the ports a machine uses are
+  // ever touched, where zeroing the whole 512 KB cost 128 page faults at
+  // every start. A null pointer is all zero bits on every host we build for.
+  struct FreeMemory {
+    void operator()(Device** table) const { std::free(table); }
+  };
+  std::unique_ptr<Device*[], FreeMemory> devices_;
   std::function<void()> onEnable_;
   SignalRecorder* recorder_ = nullptr;
   SignalRecorder::SignalId interruptFlagSignal_ = 0;

@@ -44,7 +44,7 @@ static_assert(Wide{kReciprocalLimit} * kError < (Wide{1} << kShift));
 // within 64 bits; the reciprocal form gives the same result, faster.
 inline Tick pitTickAt(Time t) {
   using namespace pit_clock_detail;
-  if (t < kReciprocalLimit)
+  if (t < kReciprocalLimit) [[likely]]
     return static_cast<Tick>(Wide{t} * kReciprocal >> kShift);
   return (t / kSpan) * kTicksPerSpan + (t % kSpan) * kTicksPerSpan / kSpan;
 }

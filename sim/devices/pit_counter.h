@@ -11,7 +11,9 @@
 
 namespace zeltra::sim {
 
-class PitCounter {
+// A whole cache line each: the timer finds a counter by its number with a
+// shift, and a counter's state is one line.
+class alignas(64) PitCounter {
  public:
   // The counter's modes (bits 3-1 of its control word).
   static constexpr uint8_t kModeInterruptOnCount = 0;

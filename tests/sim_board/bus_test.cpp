@@ -30,7 +30,7 @@ TEST(Bus, ClaimsAcrossPagesReplaceAndUnmap) {
   Scheduler scheduler;
   Bus bus(scheduler, kMicrosecond, 0xEE);
   TaggedDevice a(0x40), b(0x80);
-  bus.map(0x2FC, 0x303, &a);  // spans two pages of the map
+  bus.map(0x2FC, 0x303, &a);  // across a 256-port boundary
   bus.map(0x300, 0x300, &b);  // replaces one port of a's claim
   bus.unmap(0x303, 0x303);
   bus.unmap(0x8000, 0x80FF);  // nothing there: stays floating

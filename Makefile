@@ -14,7 +14,7 @@ SIM := $(BUILD)/sim/cli/zeltra-sim
 GUEST := $(BUILD)/linux-guest
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build guest demo test test-sanitize fuzz format clean
+.PHONY: all deps build guest demo test test-sanitize test-valgrind fuzz format clean
 
 all: build
 
@@ -43,6 +43,11 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DZELTRA_SANITIZE=ON -DZELTRA_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Every test program of the normal build under valgrind memcheck; logs in
+# $(BUILD)/valgrind/.
+test-valgrind: build
+	./scripts/valgrind-tests --build $(BUILD) -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (scripts/fuzz 3600 for a long run).
 fuzz: deps

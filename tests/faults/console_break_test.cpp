@@ -15,22 +15,41 @@ namespace {
 
 constexpr uint8_t kFinalMasterMask = 0xB8;
 
+// The typical PC after a driver unmasked IRQ 3 and IRQ 4: the run ends with
+// the master mask at 0xB8 all the same, so a break taken before the final
+// interrupt-controller sequence shows.
+const sim::MachineDescription& unmaskedTypical() {
+  static const sim::MachineDescription description = [] {
+    sim::MachineDescription d = typicalDescription();
+    d.masterMask = 0xA0;
+    return d;
+  }();
+  return description;
+}
+
 struct BreakCase {
   const char* name;
   std::optional<std::string> portList;  // TALVIREN.CFG as found
   bool characterDevice;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConsoleBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(ConsoleBreak, AtEveryOperationInTurn) {
   const BreakCase& c = GetParam();
+  // The clean run writes to a character device, unbuffered, so its output at
+  // each poll is all the report put out before it, whatever the case's mode.
   FakeConsole cleanConsole;
   FakePortListFile cleanFile;
   cleanFile.content = c.portList;
-  TypicalRun clean(cleanConsole, cleanFile);
+  TypicalRun clean(cleanConsole, cleanFile, unmaskedTypical());
   clean.control.file = &cleanFile;
   const MachineState before = stateOf(clean.machine);
+  ASSERT_NE(before.masterMask, kFinalMasterMask);
   ASSERT_EQ(clean.run(), 0);
   ASSERT_FALSE(clean.ended);
   const MachineState restored = stateOf(clean.machine);
@@ -45,7 +64,7 @@ TEST_P(ConsoleBreak, AtEveryOperationInTurn) {
     console.characterDevice = c.characterDevice;
     FakePortListFile file;
     file.content = c.portList;
-    TypicalRun run(console, file);
+    TypicalRun run(console, file, unmaskedTypical());
     run.control.breakAtPoll = k;
 
     EXPECT_EQ(run.run(), 255);

@@ -252,6 +252,10 @@ struct FileCase {
   std::optional<std::string> listRead = std::nullopt;
 };
 
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PortListFileCase : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(PortListFileCase, DefaultsOrOwnListAndTheCleanReport) {

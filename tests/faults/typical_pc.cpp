@@ -117,8 +117,9 @@ const sim::MachineDescription& typicalDescription() {
   return description;
 }
 
-TypicalRun::TypicalRun(FakeConsole& console, PortListFile& file)
-    : machine(typicalDescription()),
+TypicalRun::TypicalRun(FakeConsole& console, PortListFile& file,
+                       const sim::MachineDescription& description)
+    : machine(description),
       io(machine.io()),
       control(console, io),
       platform{io, console, file, control} {}

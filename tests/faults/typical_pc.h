@@ -79,10 +79,11 @@ std::ostream& operator<<(std::ostream& os, const MachineState& state);
 // The "typical" preset: COM1 16550A with a plug, COM2 16450, LPT1, a game port.
 const sim::MachineDescription& typicalDescription();
 
-// One run of the diagnostic on a fresh typical PC with the given console and
-// port-list file.
+// One run of the diagnostic on a fresh typical PC (or the PC described) with
+// the given console and port-list file.
 struct TypicalRun {
-  TypicalRun(FakeConsole& console, PortListFile& file);
+  TypicalRun(FakeConsole& console, PortListFile& file,
+             const sim::MachineDescription& description = typicalDescription());
 
   // Runs to the end or to a console break; the exit code either way, and
   // `ended` tells which.

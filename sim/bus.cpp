@@ -1,9 +1,23 @@
 #include "bus.h"
 
+#include <new>
+
 namespace zeltra::sim {
 
+namespace {
+
+constexpr size_t kPorts = 0x10000;
+
+}  // namespace
+
 Bus::Bus(Scheduler& scheduler, Time busTime, uint8_t floating)
-    : scheduler_(scheduler), busTime_(busTime), floating_(floating), devices_(0x10000, nullptr) {}
+    : scheduler_(scheduler),
+      busTime_(busTime),
+      floating_(floating),
+      devices_(static_cast<Device**>(std::calloc(kPorts, sizeof(Device*)))) {
+  if (!devices_)
+    throw std::bad_alloc();
+}
 
 void Bus::map(uint16_t first, uint16_t last, Device* device) {
   for (uint32_t port = first; port <= last; ++port)
@@ -13,19 +27,23 @@ void Bus::map(uint16_t first, uint16_t last, Device* device) {
 uint8_t Bus::inByte(uint16_t port) {
   Device* device = devices_[port];
   uint8_t value = device != nullptr ? device->read(port) : floating_;
-  if (recorder_ != nullptr)
-    recorder_->portAccess(scheduler_.now(), false, port, value);
+  if (recorder_ != nullptr) [[unlikely]]
+    record(false, port, value);
   endCycle();
   return value;
 }
 
 void Bus::outByte(uint16_t port, uint8_t value) {
-  if (recorder_ != nullptr)
-    recorder_->portAccess(scheduler_.now(), true, port, value);
+  if (recorder_ != nullptr) [[unlikely]]
+    record(true, port, value);
   Device* device = devices_[port];
   if (device != nullptr)
     device->write(port, value);
   endCycle();
+}
+
+void Bus::record(bool write, uint16_t port, uint8_t value) {
+  recorder_->portAccess(scheduler_.now(), write, port, value);
 }
 
 void Bus::disableInterrupts() {

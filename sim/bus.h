@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "device.h"
 #include "hw/port_io.h"
@@ -42,6 +43,7 @@ class Bus final : public PortIo {
   void setRecorder(SignalRecorder* recorder);
 
  private:
+  [[gnu::cold]] void record(bool write, uint16_t port, uint8_t value);
   void endCycle() {
     ++accesses_;
     scheduler_.advanceTo(scheduler_.now() + busTime_);
@@ -52,7 +54,15 @@ class Bus final : public PortIo {
   uint8_t floating_;
   bool interruptsEnabled_ = true;
   uint64_t accesses_ = 0;
-  std::vector<Device*> devices_;
+  // The port map, a device (or none) for each of the 65,536 ports. It comes
+  // from calloc, not a zero-filled vector: memory this size arrives as fresh
+  // zero pages, so only the few pages around the ports a machine uses are
+  // ever touched, where zeroing the whole 512 KB cost 128 page faults at
+  // every start. A null pointer is all zero bits on every host we build for.
+  struct FreeMemory {
+    void operator()(Device** table) const { std::free(table); }
+  };
+  std::unique_ptr<Device*[], FreeMemory> devices_;
   std::function<void()> onEnable_;
   SignalRecorder* recorder_ = nullptr;
   SignalRecorder::SignalId interruptFlagSignal_ = 0;

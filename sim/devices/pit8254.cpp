@@ -42,16 +42,20 @@ void Pit8254::write(uint16_t port, uint8_t value) {
   }
   uint8_t select = value >> kPitSelectShift;
   if (select == kSelectReadBack) {
-    for (int channel = 0; channel < 3; ++channel) {
-      if (value & (kReadBackCounter0 << channel)) {
-        counters_[channel].readBack(!(value & kReadBackNoCount), !(value & kReadBackNoStatus), now);
-      }
-    }
+    readBack(value, now);
     return;
   }
   bool latch = (value & kPitAccessMask) == kPitAccessLatch;
   if (select == 2 || latch)
     counters_[select].control(value, now);
+}
+
+void Pit8254::readBack(uint8_t value, Time now) {
+  for (int channel = 0; channel < 3; ++channel) {
+    if (value & (kReadBackCounter0 << channel)) {
+      counters_[channel].readBack(!(value & kReadBackNoCount), !(value & kReadBackNoStatus), now);
+    }
+  }
 }
 
 }  // namespace zeltra::sim

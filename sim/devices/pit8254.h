@@ -36,6 +36,9 @@ class Pit8254 : public Device {
   PitCounter& counter(int channel) { return counters_[channel]; }
 
  private:
+  // The read-back command: rare, kept out of the latch command's way.
+  [[gnu::cold]] void readBack(uint8_t value, Time now);
+
   Scheduler& scheduler_;
   PitCounter counters_[3];
 };

@@ -7,12 +7,6 @@ namespace zeltra::sim {
 namespace {
 
 constexpr uint8_t kPitAccessShift = 4;
-constexpr uint8_t kModeRateGenerator = 2;
-constexpr uint8_t kModeSquareWave = 3;
-constexpr uint8_t kModeHardwareOneShot = 1;
-constexpr uint8_t kModeHardwareStrobe = 5;
-constexpr uint8_t kModeInterruptOnCount = 0;
-constexpr uint8_t kModeSoftwareStrobe = 4;
 // Status byte of the read-back command.
 constexpr uint8_t kStatusOutput = 0x80;
 constexpr uint8_t kStatusNullCount = 0x40;
@@ -31,10 +25,10 @@ uint32_t fromBcd(uint16_t digits) {
 }
 
 bool periodic(uint8_t mode) {
-  return mode == kModeRateGenerator || mode == kModeSquareWave;
+  return mode == PitCounter::kModeRateGenerator || mode == PitCounter::kModeSquareWave;
 }
 bool gateTriggered(uint8_t mode) {
-  return mode == kModeHardwareOneShot || mode == kModeHardwareStrobe;
+  return mode == PitCounter::kModeHardwareOneShot || mode == PitCounter::kModeHardwareStrobe;
 }
 
 }  // namespace
@@ -60,9 +54,7 @@ void PitCounter::program(uint8_t mode, uint16_t count, bool gate, Time at) {
   loadPending_ = false;
 }
 
-void PitCounter::settle(Tick k) {
-  if (!loadPending_ || k < loadTick_)
-    return;
+void PitCounter::applyLoad() {
   loadPending_ = false;
   loaded_ = true;
   nullCount_ = false;
@@ -84,7 +76,7 @@ void PitCounter::reanchor(Tick k) {
   anchor_ = k;
 }
 
-uint32_t PitCounter::elementAt(Tick k) const {
+uint32_t PitCounter::slowElementAt(Tick k) const {
   uint64_t done = decrementsAt(k);
   uint32_t n = loadedCount_;
   if (mode_ == kModeRateGenerator) {
@@ -102,9 +94,7 @@ uint32_t PitCounter::elementAt(Tick k) const {
     uint32_t value = even > 2 * step ? even - 2 * step : even;
     return value % modulus();
   }
-  if (!bcd_)
-    return static_cast<uint32_t>((n - done) & 0xFFFF);  // no division on the hot path
-  uint32_t m = modulus();
+  uint32_t m = modulus();  // BCD: modes 0, 1, 4, 5 count down through 9999
   return static_cast<uint32_t>((n + m - done % m) % m);
 }
 
@@ -149,19 +139,19 @@ uint8_t PitCounter::status(Tick k) const {
   return value;
 }
 
-void PitCounter::control(uint8_t controlWord, Time at) {
-  Tick k = tickAt(at);
+uint16_t PitCounter::bcdCountAt(Tick k) const {
+  return toBcd(elementAt(k));
+}
+
+void PitCounter::latchSettled(Tick k) {
   settle(k);
+  latchedCount_ = countAt(k);
+  countLatched_ = true;
+}
+
+void PitCounter::setMode(uint8_t controlWord, Time at) {
+  Tick k = settledTickAt(at);
   uint8_t access = static_cast<uint8_t>((controlWord & kPitAccessMask) >> kPitAccessShift);
-  if (access == 0) {
-    // Counter-latch command: a second one before the latch is read is ignored.
-    if (!countLatched_) {
-      uint32_t value = elementAt(k);
-      latchedCount_ = bcd_ ? toBcd(value) : static_cast<uint16_t>(value);
-      countLatched_ = true;
-    }
-    return;
-  }
   // The element keeps the value it has until a count is loaded.
   uint32_t element = elementAt(k);
   access_ = access;
@@ -193,26 +183,16 @@ void PitCounter::readBack(bool latchCount, bool latchStatus, Time at) {
     statusLatched_ = true;
   }
   if (latchCount && !countLatched_) {
-    uint32_t value = elementAt(k);
-    latchedCount_ = bcd_ ? toBcd(value) : static_cast<uint16_t>(value);
+    latchedCount_ = countAt(k);
     countLatched_ = true;
   }
 }
 
-uint8_t PitCounter::read(Time at) {
-  if (statusLatched_) {
-    statusLatched_ = false;
-    return latchedStatus_;
-  }
-  uint16_t value;
-  if (countLatched_) {
-    value = latchedCount_;
-  } else {
-    Tick k = tickAt(at);
-    settle(k);
-    uint32_t element = elementAt(k);
-    value = bcd_ ? toBcd(element) : static_cast<uint16_t>(element);
-  }
+uint8_t PitCounter::readLive(Time at) {
+  return readByte(count(at));
+}
+
+uint8_t PitCounter::readByte(uint16_t value) {
   uint8_t low = static_cast<uint8_t>(value);
   uint8_t high = static_cast<uint8_t>(value >> 8);
   switch (access_) {
@@ -307,10 +287,7 @@ bool PitCounter::output(Time at) {
 }
 
 uint16_t PitCounter::count(Time at) {
-  Tick k = tickAt(at);
-  settle(k);
-  uint32_t value = elementAt(k);
-  return bcd_ ? toBcd(value) : static_cast<uint16_t>(value);
+  return countAt(settledTickAt(at));
 }
 
 }  // namespace zeltra::sim

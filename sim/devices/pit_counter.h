@@ -7,11 +7,22 @@
 #include <cstdint>
 
 #include "devices/pit_clock.h"
+#include "hw/pit_registers.h"
 
 namespace zeltra::sim {
 
-class PitCounter {
+// A whole cache line each: the timer finds a counter by its number with a
+// shift, and a counter's state is one line.
+class alignas(64) PitCounter {
  public:
+  // The counter's modes (bits 3-1 of its control word).
+  static constexpr uint8_t kModeInterruptOnCount = 0;
+  static constexpr uint8_t kModeHardwareOneShot = 1;
+  static constexpr uint8_t kModeRateGenerator = 2;
+  static constexpr uint8_t kModeSquareWave = 3;
+  static constexpr uint8_t kModeSoftwareStrobe = 4;
+  static constexpr uint8_t kModeHardwareStrobe = 5;
+
   // `clockRuns` false: the counter's clock input is dead, so nothing it
   // does that needs a clock pulse (loading, counting) ever happens.
   explicit PitCounter(bool clockRuns = true) : clockRuns_(clockRuns) {}
@@ -22,12 +33,25 @@ class PitCounter {
 
   // A control word for this counter (select bits already decoded): a
   // counter-latch command when the access bits are 00, else a new mode.
-  void control(uint8_t controlWord, Time at);
+  void control(uint8_t controlWord, Time at) {
+    if ((controlWord & kPitAccessMask) == kPitAccessLatch)
+      latchCount(at);
+    else
+      setMode(controlWord, at);
+  }
   // Read-back command: latch the count and/or the status.
   void readBack(bool latchCount, bool latchStatus, Time at);
 
   // A read or write of the counter's port.
-  uint8_t read(Time at);
+  uint8_t read(Time at) {
+    if (statusLatched_) {
+      statusLatched_ = false;
+      return latchedStatus_;
+    }
+    if (!countLatched_)
+      return readLive(at);
+    return readByte(latchedCount_);
+  }
   void write(uint8_t value, Time at);
 
   // The GATE input changed (sampled on the next rising clock edge).
@@ -43,9 +67,46 @@ class PitCounter {
   bool gate() const { return gate_; }
 
  private:
+  // Counter-latch command: a second one before the latch is read is ignored.
+  void latchCount(Time at) {
+    if (countLatched_)
+      return;
+    Tick k = tickAt(at);
+    if ((loadPending_ && k >= loadTick_) || !countsDownPlainly()) {
+      latchSettled(k);  // a load to apply first, or a count that takes working out
+      return;
+    }
+    latchedCount_ = static_cast<uint16_t>(loadedCount_ - decrementsAt(k));
+    countLatched_ = true;
+  }
+  // Settles the counter at tick k and latches its count.
+  void latchSettled(Tick k);
+  // A control word that sets a mode.
+  void setMode(uint8_t controlWord, Time at);
+  // One byte of `value` as the read flip-flop selects it; a latch is spent
+  // once all its bytes are read.
+  uint8_t readByte(uint16_t value);
+  // A read of the count as it runs, with no latch.
+  uint8_t readLive(Time at);
+
   Tick tickAt(Time t) const { return clockRuns_ ? pitTickAt(t) : 0; }
   // Applies a load whose clock pulse has come by tick `k`.
-  void settle(Tick k);
+  void settle(Tick k) {
+    if (loadPending_ && k >= loadTick_)
+      applyLoad();
+  }
+  void applyLoad();
+  // The tick at `at`, with any load due by then applied.
+  Tick settledTickAt(Time at) {
+    Tick k = tickAt(at);
+    settle(k);
+    return k;
+  }
+  // The element at tick k as read through the port (BCD digits in BCD mode).
+  uint16_t countAt(Tick k) const {
+    return bcd_ ? bcdCountAt(k) : static_cast<uint16_t>(elementAt(k));
+  }
+  uint16_t bcdCountAt(Tick k) const;
   // Decrements since the last load, at tick k (k at or after the anchor).
   uint64_t decrementsAt(Tick k) const { return decrements_ + (running_ ? k - anchor_ : 0); }
   // Moves the anchor to tick k, keeping the count as it is there.
@@ -53,7 +114,17 @@ class PitCounter {
   uint32_t modulus() const { return bcd_ ? 10000 : 65536; }
   // A count register value as a number of pulses: 0 stands for the modulus.
   uint32_t effective(uint16_t raw) const;
-  uint32_t elementAt(Tick k) const;  // binary value of the counting element
+  // Binary value of the counting element. Modes 0, 1, 4 and 5 in binary just
+  // count down through 16 bits: no division on the timer's hot path.
+  uint32_t elementAt(Tick k) const {
+    if (countsDownPlainly())
+      return static_cast<uint32_t>((loadedCount_ - decrementsAt(k)) & 0xFFFF);
+    return slowElementAt(k);
+  }
+  uint32_t slowElementAt(Tick k) const;  // periodic modes and BCD
+  bool countsDownPlainly() const {
+    return mode_ != kModeRateGenerator && mode_ != kModeSquareWave && !bcd_;
+  }
   bool outputAt(Tick k) const;
   uint8_t status(Tick k) const;
   // The count register's next clock pulse loads the counting element.

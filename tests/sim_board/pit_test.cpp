@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "devices/pit_clock.h"
 #include "devices/pit_counter.h"
@@ -32,6 +33,40 @@ TEST(PitClock, TicksFromVirtualTime) {
   for (Tick k : {Tick{1}, Tick{65536}, Tick{596591}, Tick{123456789}}) {
     EXPECT_EQ(pitTickAt(pitTimeOfTick(k)), k);
     EXPECT_EQ(pitTickAt(pitTimeOfTick(k) - 1), k - 1);
+  }
+}
+
+// The clock pulse at `t` by long division: the plain form of the mapping.
+Tick tickByDivision(Time t) {
+  constexpr uint64_t kSpan = 500 * kMillisecond;
+  constexpr uint64_t kTicksPerSpan = kPitClockHz / 2;
+  return (t / kSpan) * kTicksPerSpan + (t % kSpan) * kTicksPerSpan / kSpan;
+}
+
+TEST(PitClock, ReciprocalAgreesWithDivisionAtEveryPulseEdge) {
+  // Both sides of the edges of the first million pulses, of pulses spread
+  // up to the end of the reciprocal's range (2^43 ns) and past it.
+  std::vector<Tick> pulses;
+  for (Tick k = 1; k < 1000000; ++k)
+    pulses.push_back(k);
+  for (Tick k = 1000000; k < pitTickAt(Time{1} << 44); k += 1000003 + (k % 7919))
+    pulses.push_back(k);
+  Tick last = pitTickAt(Time{1} << 43);
+  for (Tick k = last - 1000; k < last + 1000; ++k)
+    pulses.push_back(k);
+  for (Tick k : pulses) {
+    Time edge = pitTimeOfTick(k);
+    ASSERT_EQ(pitTickAt(edge), k) << edge;
+    ASSERT_EQ(pitTickAt(edge - 1), k - 1) << edge;
+    ASSERT_EQ(tickByDivision(edge), k) << edge;
+    ASSERT_EQ(tickByDivision(edge - 1), k - 1) << edge;
+  }
+  // And between the edges, at times of no particular shape.
+  uint64_t t = 1;
+  for (int i = 0; i < 1000000; ++i) {
+    t = t * 6364136223846793005u + 1442695040888963407u;
+    Time at = t >> 20;  // up to 2^44 ns
+    ASSERT_EQ(pitTickAt(at), tickByDivision(at)) << at;
   }
 }
 

@@ -105,22 +105,27 @@ def main():
     launch = statistics.median(timed_run(binary, ["--list-machines"])[0] for _ in range(args.runs))
     print(f"zeltra-sim whole-process speed, median of {args.runs} runs"
           f" (load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs)")
-    print(f"process launch (--list-machines): {launch * 1000:.2f} ms")
+    floor = statistics.median(timed_run("/bin/true", [])[0] for _ in range(args.runs))
+    print(f"process launch (--list-machines): {launch * 1000:.2f} ms;"
+          f" any process on this host (/bin/true): {floor * 1000:.2f} ms")
     print(f"{'preset':<9}{'virtual s':>10}{'accesses':>10}{'wall ms':>9}{'fastest':>8}"
-          f"{'cpu ms':>8}{'start-up ms':>12}{'start-up':>9}{'speed':>8}{'goal':>6}  verdict")
+          f"{'cpu ms':>8}{'set-up ms':>10}{'set-up':>8}{'+launch':>8}{'speed':>8}{'goal':>6}  verdict")
     missed = False
     for preset, goal, ports in PRESETS:
         m = measure(binary, preset, ports, args.runs)
         speed = m["virtual"] / m["wall"]
+        setup_share = 100 * m["startup"] / m["wall"]
         startup_share = 100 * (m["startup"] + launch) / m["wall"]
         ok = speed >= goal
         missed |= not ok
         print(f"{preset:<9}{m['virtual']:>10.3f}{m['accesses']:>10}{m['wall'] * 1000:>9.2f}"
-              f"{m['fastest'] * 1000:>8.2f}{m['cpu'] * 1000:>8.2f}{m['startup'] * 1000:>12.2f}{startup_share:>8.1f}%"
+              f"{m['fastest'] * 1000:>8.2f}{m['cpu'] * 1000:>8.2f}{m['startup'] * 1000:>10.2f}"
+              f"{setup_share:>7.1f}%{startup_share:>7.1f}%"
               f"{speed:>7.1f}x{goal:>5}x  {'ok' if ok else 'TOO SLOW'}")
     print("speed: virtual time over the median wall time of the whole process;")
     print("fastest: the quickest run, what a quiet host gives;")
-    print("start-up: process launch plus machine set-up, as a share of that wall time")
+    print("set-up: reading the description and building the machine, in the process,")
+    print("as a share of the wall time; +launch: with the process launch added")
     return 1 if args.check and missed else 0
 
 

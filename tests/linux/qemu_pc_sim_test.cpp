@@ -3,7 +3,6 @@
 // change in the core that moves one moves the other, and the QEMU test's
 // expectations can be checked on this machine without booting anything.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cctype>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "app/run_diagnostic.h"
+#include "code_page_text.h"
 #include "fake_host.h"
 #include "machine.h"
 #include "machine_loader.h"
@@ -28,15 +28,7 @@ std::string readFile(const std::string& path) {
 // The form qemu-test.sh compares in: UTF-8, LF line ends, "#.##" for every
 // figure with two decimals.
 std::string asExpectedText(const std::string& cp866) {
-  iconv_t convert = iconv_open("UTF-8", "CP866");
-  std::string in = cp866;
-  std::string out(in.size() * 3, '\0');
-  char* from = in.data();
-  char* to = out.data();
-  size_t fromLeft = in.size(), toLeft = out.size();
-  iconv(convert, &from, &fromLeft, &to, &toLeft);
-  iconv_close(convert);
-  out.resize(out.size() - toLeft);
+  std::string out = zeltra::test::cp866ToUtf8(cp866);
   std::string text;
   for (size_t k = 0; k < out.size(); ++k) {
     if (out[k] == '\r' && k + 1 < out.size() && out[k + 1] == '\n')

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../report_sections/section_text.h"
+#include "code_page_text.h"
 #include "app/port_table.h"
 #include "app/run_diagnostic.h"
 #include "fake_host.h"

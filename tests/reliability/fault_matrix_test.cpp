@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/run_diagnostic.h"
+#include "code_page_text.h"
 #include "fake_host.h"
 #include "machine.h"
 #include "machine_loader.h"
@@ -19,8 +20,6 @@ struct RunResult {
   uint8_t exitCode;
 };
 
-std::string toUtf8(const std::string& cp866);
-
 RunResult runOn(sim::Machine& machine, const std::string& portList) {
   test::FakeConsole console;
   test::FakePortListFile file;
@@ -28,7 +27,7 @@ RunResult runOn(sim::Machine& machine, const std::string& portList) {
   test::FakeRunControl control;
   Platform platform{machine.io(), console, file, control};
   uint8_t exitCode = runDiagnostic(platform);
-  return {toUtf8(console.output), exitCode};
+  return {test::cp866ToUtf8(console.output), exitCode};
 }
 
 sim::MachineDescription describe(const std::string& toml) {
@@ -36,25 +35,6 @@ sim::MachineDescription describe(const std::string& toml) {
   if (!result)
     ADD_FAILURE() << result.error->describe();
   return result ? *result.machine : sim::MachineDescription{};
-}
-
-// CP866 to UTF-8 for the Russian letters the report uses.
-std::string toUtf8(const std::string& cp866) {
-  std::string utf8;
-  for (unsigned char c : cp866) {
-    uint32_t codePoint = c;
-    if (c >= 0x80 && c <= 0xAF)
-      codePoint = 0x410 + (c - 0x80);
-    if (c >= 0xE0 && c <= 0xEF)
-      codePoint = 0x440 + (c - 0xE0);
-    if (codePoint < 0x80) {
-      utf8 += static_cast<char>(codePoint);
-    } else {
-      utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
-      utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-  }
-  return utf8;
 }
 
 bool contains(const std::string& text, const std::string& part) {

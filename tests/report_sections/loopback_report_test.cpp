@@ -9,7 +9,7 @@
 #include "fake_host.h"
 #include "report/loopback_report.h"
 #include "report/report_writer.h"
-#include "section_text.h"
+#include "code_page_text.h"
 
 namespace zeltra {
 namespace {

@@ -8,7 +8,7 @@
 #include "report/lpt_game_report.h"
 #include "report/report_writer.h"
 #include "scripted_port_io.h"
-#include "section_text.h"
+#include "code_page_text.h"
 
 namespace zeltra {
 namespace {

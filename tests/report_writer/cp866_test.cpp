@@ -2,33 +2,22 @@
 #include "report/cp866.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <cerrno>
 #include <string>
+
+#include "code_page_text.h"
 
 namespace zeltra {
 namespace {
 
 // Converts text between encodings with iconv; fails the test on any error.
 std::string convert(const std::string& text, const char* from, const char* to) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv cannot convert " << from << " to " << to;
+  try {
+    return test::convertText(text, from, to);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
     return {};
   }
-  std::string input = text;
-  std::string output(4 * text.size() + 4, '\0');
-  char* in = input.data();
-  size_t inLeft = input.size();
-  char* out = output.data();
-  size_t outLeft = output.size();
-  if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-    ADD_FAILURE() << "iconv failed on '" << text << "', errno " << errno;
-  }
-  iconv_close(converter);
-  output.resize(output.size() - outLeft);
-  return output;
 }
 
 std::string utf8(const char8_t* text) {

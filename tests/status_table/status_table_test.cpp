@@ -3,12 +3,12 @@
 #include "report/status_table.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "code_page_text.h"
 #include "fake_host.h"
 
 namespace zeltra::test {
@@ -16,29 +16,11 @@ namespace {
 
 const char* const kHeader = "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc";
 
-// The expected text in code page 866, converted by the C library rather
-// than by the report's own table.
-std::string toCp866(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP866", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = utf8;
-  std::string result(in.size(), '\0');
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  char* outPtr = result.data();
-  size_t outLeft = result.size();
-  size_t converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  EXPECT_NE(converted, static_cast<size_t>(-1)) << utf8;
-  iconv_close(cd);
-  result.resize(result.size() - outLeft);
-  return result;
-}
-
 // Lines in UTF-8 as they appear on the screen, each ended by CR LF.
 std::string report(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)
-    text += toCp866(line) + "\r\n";
+    text += utf8ToCp866(line) + "\r\n";
   return text;
 }
 
@@ -219,7 +201,7 @@ TEST_F(BlockedList, ListsNonShareablePortsInAscendingOrderWithABlankAfterEach) {
   table.irqShare[1][2] = NonShareable;
   table.irqShare[1][3] = Shareable;  // shareable and untested pairs are not listed
 
-  EXPECT_EQ(out2CellOfCom1(), toCp866(" on  !блокирует IRQ на COM2 !блокирует IRQ на COM5 "));
+  EXPECT_EQ(out2CellOfCom1(), utf8ToCp866(" on  !блокирует IRQ на COM2 !блокирует IRQ на COM5 "));
 }
 
 TEST_F(BlockedList, OnlyOut2OnAndAnIrqShowIt) {

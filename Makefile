@@ -8,13 +8,14 @@ SHELL := /bin/bash
 JOBS ?= $(shell n=$$(nproc); echo $$(( n < 8 ? n : 8 )))
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+MAKEFILES_BUILD ?= build-makefiles
 
 SIM := $(BUILD)/sim/cli/zeltra-sim
 
 GUEST := $(BUILD)/linux-guest
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build guest demo test test-sanitize test-valgrind fuzz format clean
+.PHONY: all deps build guest demo test test-sanitize test-makefiles test-valgrind fuzz format clean
 
 all: build
 
@@ -44,6 +45,14 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# The project with CMake's default generator (Unix Makefiles), as someone
+# who types the plain cmake commands gets it; the tests that need no
+# emulator guest run there as well.
+test-makefiles: deps
+	cmake -S . -B $(MAKEFILES_BUILD) -DZELTRA_BUILD_BENCH=OFF
+	cmake --build $(MAKEFILES_BUILD) -j $(JOBS)
+	ctest --test-dir $(MAKEFILES_BUILD) --output-on-failure -j $(JOBS)
+
 # Every test program of the normal build under valgrind memcheck; logs in
 # $(BUILD)/valgrind/.
 test-valgrind: build
@@ -57,4 +66,4 @@ format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(MAKEFILES_BUILD) build-fuzz

@@ -94,7 +94,8 @@ PortTable probe(PortIo& io, const MachineDescription& description) {
 }
 
 // The whole diagnostic on the machine, with the port list naming its ports.
-std::string runWholeDiagnostic(Machine& machine) {
+std::string runWholeDiagnostic(Machine& machine,
+                               FinalControllerState ending = FinalControllerState::BiosMasks) {
   FakeConsole console;
   FakePortListFile file;
   FakeRunControl control;
@@ -105,7 +106,7 @@ std::string runWholeDiagnostic(Machine& machine) {
     list += line;
   }
   file.content = list;
-  Platform platform{machine.io(), console, file, control};
+  Platform platform{machine.io(), console, file, control, ending};
   EXPECT_EQ(runDiagnostic(platform), 0);
   return console.output;
 }
@@ -302,7 +303,7 @@ TEST(ProbeOnSimulatedPc, ThreeHundredBaudAndLoopModeSurviveEveryStep) {
 
   detectIrqsAndFifos(io, table);
   restorePorts(io, table);
-  finishInterruptControllers(io);
+  finishInterruptControllers(io, FinalControllerState::BiosMasks);
   expectAsFound(machine);
 }
 
@@ -329,6 +330,32 @@ TEST(ProbeOnSimulatedPc, AWholeRunLeavesEveryUartAsFoundAndTheMasksAsTheEndSeque
   EXPECT_EQ(machine.masterMask(), 0xB8);
   EXPECT_EQ(machine.slaveMask(), 0x5A);
   EXPECT_TRUE(machine.interruptsEnabled());
+}
+
+// Under a kernel that owns the controllers: whatever masks the run found,
+// from a kernel using the I/O APIC (both fully masked) to one serving its
+// lines through the 8259A, it leaves them so.
+TEST(ProbeOnSimulatedPc, AWholeRunUnderAKernelLeavesBothMasksAsFound) {
+  SerialPortConfig com1 = uart(0x3F8, UartModel::Ns16550A, 4);
+  com1.registers.mcr = 0x0B;
+  SerialPortConfig com2 = uart(0x2F8, UartModel::Ns16450, 11);
+  struct Masks {
+    uint8_t master;
+    uint8_t slave;
+  };
+  for (Masks masks : {Masks{0xFF, 0xFF}, Masks{0x00, 0x00}, Masks{0xE4, 0x5A}, Masks{0xB8, 0x9D}}) {
+    MachineDescription description = machineWith({com1, com2});
+    description.masterMask = masks.master;
+    description.slaveMask = masks.slave;
+    Machine machine(description);
+
+    runWholeDiagnostic(machine, FinalControllerState::AsFound);
+
+    SCOPED_TRACE("masks " + std::to_string(masks.master) + "/" + std::to_string(masks.slave));
+    expectAsFound(machine);
+    EXPECT_EQ(machine.masterMask(), masks.master);
+    EXPECT_EQ(machine.slaveMask(), masks.slave);
+  }
 }
 
 TEST(RestoreOnSimulatedPc, AUartThatAnswersOnlyAfterTheProbeIsLeftAlone) {

@@ -83,6 +83,6 @@ int main(int argc, char** argv) {
   PosixConsole console;
   ReplayingPortListFile portList(portListFile, reading);
   DirectPortIo io;
-  Platform platform{io, console, portList, control};
+  Platform platform{io, console, portList, control, FinalControllerState::AsFound};
   return runDiagnostic(platform);
 }

@@ -15,6 +15,7 @@
 #include "machine_loader.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
+#include "platform/posix/standard_descriptors.h"
 #include "presets.h"
 #include "run_figures.h"
 #include "trace_outputs.h"
@@ -106,6 +107,11 @@ int run(const CliOptions& options, Clock::time_point start) {
 int main(int argc, char** argv) {
   using namespace zeltra::sim::cli;
   auto start = Clock::now();
+  if (!zeltra::posix::openNullOnClosedStandardDescriptors()) {
+    std::cerr << "zeltra-sim: cannot open /dev/null in place of a closed standard input, output "
+                 "or error\n";
+    return kUsageErrorExit;
+  }
   ParseResult parsed = parseCommandLine(argc, argv, isatty(STDOUT_FILENO) == 1);
   if (const int* exitCode = std::get_if<int>(&parsed))
     return *exitCode;

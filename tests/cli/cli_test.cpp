@@ -310,6 +310,24 @@ TEST(ZeltraSimCli, WritesTheTextTraceAndTheWaveformTogether) {
   EXPECT_NE(vcd.find("$scope module COM1 $end"), std::string::npos);
 }
 
+// Started with standard output closed, the program must not let the trace
+// file take descriptor 1: the report goes nowhere, the trace stays a trace.
+TEST(ZeltraSimCli, AClosedStandardOutputNeverReceivesAFileOpenedLater) {
+  TempDir cwd;
+  ProcessOptions closed;
+  closed.stdoutClosed = true;
+  ProcessResult result =
+      runProcess(kZeltraSim, {"--trace", "run.txt", "--vcd", "run.vcd", "--encoding", "cp866"},
+                 cwd.path(), closed);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"run.txt", "run.vcd"}) {
+    std::string trace = readFile(cwd.file(name));
+    EXPECT_EQ(trace.find("ZELTRA the check."), std::string::npos) << name;
+    EXPECT_EQ(trace.find("\r\n"), std::string::npos) << name;
+  }
+  EXPECT_NE(readFile(cwd.file("run.txt")).find(" out 0021 <- B8"), std::string::npos);
+}
+
 // A break before any hardware is touched still leaves whole trace files.
 TEST(ZeltraSimCli, BreakClosesTheTraceFiles) {
   TempDir cwd;

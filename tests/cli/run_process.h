@@ -23,8 +23,13 @@ struct ProcessOptions {
   std::chrono::milliseconds limit = std::chrono::seconds(60);
   // Standard output is a pipe unless this names a file to write...
   std::string stdoutPath;
-  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping).
+  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping)...
   bool stdoutTerminal = false;
+  // ...or this leaves it closed, as `>&-` in a shell does.
+  bool stdoutClosed = false;
+  // Changes to the environment the program inherits: "NAME=value" sets a
+  // variable, a bare "NAME" removes it.
+  std::vector<std::string> environment;
   // Called about every millisecond while the program runs, with its id and
   // what it has written so far.
   std::function<void(pid_t, const ProcessResult&)> whileRunning;

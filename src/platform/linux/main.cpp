@@ -18,6 +18,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "platform/posix/posix_run_control.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ int refuse(AccessRefusal refusal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!openNullOnClosedStandardDescriptors()) {
+    writeAll(STDERR_FILENO,
+             "zeltra: cannot open /dev/null in place of a closed standard input, output or "
+             "error\n");
+    return kNoAccessExitCode;
+  }
   switch (parseCommandLine(argc, argv)) {
     case Request::Help:
       writeAll(STDOUT_FILENO, helpText());

@@ -1,11 +1,9 @@
 // zeltra-sim: runs the diagnostic on a simulated PC and shows its report.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "app/run_diagnostic.h"
@@ -16,10 +14,10 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "platform/posix/standard_descriptors.h"
+#include "platform/posix/utf8_console.h"
 #include "presets.h"
 #include "run_figures.h"
 #include "trace_outputs.h"
-#include "utf8_console.h"
 
 namespace zeltra::sim::cli {
 
@@ -64,14 +62,10 @@ int run(const CliOptions& options, Clock::time_point start) {
     return refuse(error);
 
   posix::PosixConsole stdoutConsole;
-  std::unique_ptr<Utf8Console> utf8;
+  posix::Utf8Console utf8(stdoutConsole);
   Console* console = &stdoutConsole;
-  if (options.encoding == Encoding::Utf8) {
-    utf8 = Utf8Console::open(stdoutConsole, error);
-    if (!utf8)
-      return refuse(error);
-    console = utf8.get();
-  }
+  if (options.encoding == ReportEncoding::Utf8)
+    console = &utf8;
   posix::PosixPortListFile portList(options.directory.c_str());
   BreakControl control(options.breakAt);
   if (!control.install())
@@ -112,7 +106,7 @@ int main(int argc, char** argv) {
                  "or error\n";
     return kUsageErrorExit;
   }
-  ParseResult parsed = parseCommandLine(argc, argv, isatty(STDOUT_FILENO) == 1);
+  ParseResult parsed = parseCommandLine(argc, argv, zeltra::posix::encodingOfEnvironment());
   if (const int* exitCode = std::get_if<int>(&parsed))
     return *exitCode;
   const CliOptions& options = std::get<CliOptions>(parsed);

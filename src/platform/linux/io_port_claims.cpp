@@ -1,0 +1,78 @@
+#include "platform/linux/io_port_claims.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace zeltra::linux_host {
+
+namespace {
+
+bool parseHex(std::string_view text, uint32_t& value) {
+  if (text.empty())
+    return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::vector<IoRegion> parseIoPorts(std::string_view text) {
+  std::vector<IoRegion> regions;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+
+    size_t indent = line.find_first_not_of(' ');
+    size_t dash = line.find('-', indent);
+    size_t colon = line.find(" : ", dash);
+    IoRegion region{0, 0, {}, 0};
+    if (indent == std::string_view::npos || dash == std::string_view::npos ||
+        colon == std::string_view::npos ||
+        !parseHex(line.substr(indent, dash - indent), region.first) ||
+        !parseHex(line.substr(dash + 1, colon - dash - 1), region.last) ||
+        region.last < region.first) {
+      continue;
+    }
+    region.name = std::string(line.substr(colon + 3));
+    // A child is one level below the line above it, however it is indented.
+    int deepest = regions.empty() ? 0 : regions.back().depth + 1;
+    region.depth = std::min(static_cast<int>(indent / 2), deepest);
+    regions.push_back(std::move(region));
+  }
+  return regions;
+}
+
+bool addressesHidden(const std::vector<IoRegion>& regions) {
+  for (const IoRegion& region : regions) {
+    if (region.first != 0 || region.last != 0)
+      return false;
+  }
+  return !regions.empty();
+}
+
+int innermostRegion(const std::vector<IoRegion>& regions, uint32_t port) {
+  int found = -1;
+  for (size_t k = 0; k < regions.size(); ++k) {
+    const IoRegion& region = regions[k];
+    if (port < region.first || port > region.last)
+      continue;
+    if (found < 0 || region.depth > regions[static_cast<size_t>(found)].depth)
+      found = static_cast<int>(k);
+  }
+  return found;
+}
+
+bool isBusWindow(const IoRegion& region) {
+  return startsWith(region.name, "PCI Bus ") || startsWith(region.name, "PCI CardBus ");
+}
+
+bool isSerialClaim(const IoRegion& region) {
+  return startsWith(region.name, "serial");
+}
+
+}  // namespace zeltra::linux_host

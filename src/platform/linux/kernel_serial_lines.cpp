@@ -1,0 +1,134 @@
+#include "platform/linux/kernel_serial_lines.h"
+
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+
+namespace zeltra::linux_host {
+
+namespace {
+
+constexpr unsigned kSerialMajor = 4;
+constexpr unsigned kFirstSerialMinor = 64;
+constexpr unsigned kPortIoType = 0;  // UPIO_PORT: registers in I/O port space
+constexpr unsigned kUnknownUartType = 0;
+
+std::optional<unsigned long> parseNumber(std::string_view text, int base) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.remove_suffix(1);
+  if (base == 16 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
+    text.remove_prefix(2);
+  unsigned long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+// The value of `key:` among the blank-separated fields of a line.
+std::string_view field(std::string_view line, std::string_view key) {
+  size_t at = 0;
+  while ((at = line.find(key, at)) != std::string_view::npos) {
+    if (at == 0 || line[at - 1] == ' ') {
+      std::string_view rest = line.substr(at + key.size());
+      return rest.substr(0, rest.find(' '));
+    }
+    at += key.size();
+  }
+  return {};
+}
+
+// "4:64" as a device number.
+std::optional<dev_t> parseDevice(std::string_view text) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos)
+    return std::nullopt;
+  auto major = parseNumber(text.substr(0, colon), 10);
+  auto minor = parseNumber(text.substr(colon + 1), 10);
+  if (!major || !minor)
+    return std::nullopt;
+  return makedev(*major, *minor);
+}
+
+bool fitsPort(unsigned long value) {
+  return value <= UINT16_MAX;
+}
+
+// The line from /sys/class/tty/<name>, when it is a known UART on I/O ports.
+std::optional<SerialLine> sysfsLine(const SystemFiles& files, const std::string& name) {
+  auto line = parseNumber(std::string_view(name).substr(4), 10);
+  std::string dir = "/sys/class/tty/" + name + "/";
+  auto port = files.firstLine(dir + "port");
+  auto type = files.firstLine(dir + "type");
+  auto ioType = files.firstLine(dir + "io_type");
+  if (!line || !port || !type)
+    return std::nullopt;
+  auto base = parseNumber(*port, 16);
+  auto typeNumber = parseNumber(*type, 10);
+  // Kernels before io_type was shown had only port I/O for a non-zero port.
+  auto ioTypeNumber = ioType ? parseNumber(*ioType, 10) : std::optional<unsigned long>(0);
+  if (!base || !fitsPort(*base) || *base == 0 || !typeNumber || *typeNumber == kUnknownUartType ||
+      ioTypeNumber != kPortIoType) {
+    return std::nullopt;
+  }
+  SerialLine found{static_cast<unsigned>(*line), static_cast<uint16_t>(*base),
+                   defaultSerialDevice(static_cast<unsigned>(*line))};
+  if (auto dev = files.firstLine(dir + "dev")) {
+    if (auto device = parseDevice(*dev))
+      found.device = *device;
+  }
+  return found;
+}
+
+}  // namespace
+
+dev_t defaultSerialDevice(unsigned line) {
+  return makedev(kSerialMajor, kFirstSerialMinor + line);
+}
+
+std::vector<SerialLine> parseProcSerial(std::string_view text) {
+  std::vector<SerialLine> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view row = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    size_t colon = row.find(':');
+    if (colon == std::string_view::npos)
+      continue;
+    auto line = parseNumber(row.substr(0, colon), 10);
+    std::string_view uart = field(row, "uart:");
+    auto port = parseNumber(field(row, "port:"), 16);
+    // Memory-mapped lines show "mmio:0x..." instead of "port:".
+    if (!line || uart.empty() || uart == "unknown" || !port || *port == 0 || !fitsPort(*port))
+      continue;
+    unsigned n = static_cast<unsigned>(*line);
+    lines.push_back({n, static_cast<uint16_t>(*port), defaultSerialDevice(n)});
+  }
+  return lines;
+}
+
+std::vector<SerialLine> kernelSerialLines(const SystemFiles& files) {
+  std::map<unsigned, SerialLine> byLine;
+  if (auto text = files.read("/proc/tty/driver/serial")) {
+    for (const SerialLine& line : parseProcSerial(*text))
+      byLine.emplace(line.line, line);
+  }
+  // sysfs gives the device number; it also has the lines where /proc is not
+  // mounted or the file is not shown.
+  for (const std::string& name :
+       files.list("/sys/class/tty").value_or(std::vector<std::string>{})) {
+    if (name.rfind("ttyS", 0) != 0 || name.size() == 4)
+      continue;
+    if (std::optional<SerialLine> line = sysfsLine(files, name))
+      byLine.insert_or_assign(line->line, *line);
+  }
+  std::vector<SerialLine> lines;
+  for (const auto& [number, line] : byLine)
+    lines.push_back(line);
+  return lines;
+}
+
+}  // namespace zeltra::linux_host

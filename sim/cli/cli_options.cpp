@@ -25,8 +25,9 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "Exit status:\n"
     "  0    the diagnostic ran to its end\n"
-    "  255  a console break ended the run (Ctrl-C, or --break-at); the report written so\n"
-    "       far is flushed and the trace files are closed\n"
+    "  255  a console break ended the run (Ctrl-C, Ctrl-\\, Ctrl-Z, SIGTERM, SIGHUP, or\n"
+    "       --break-at); the report written so far is flushed and the trace files are\n"
+    "       closed\n"
     "  2    a usage error or a machine description that cannot be used; nothing ran\n"
     "\n"
     "Examples:\n"

@@ -1,18 +1,12 @@
 #include "platform/linux/io_port_claims.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "platform/linux/system_files.h"
 
 namespace zeltra::linux_host {
 
 namespace {
-
-bool parseHex(std::string_view text, uint32_t& value) {
-  if (text.empty())
-    return false;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -23,9 +17,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 std::vector<IoRegion> parseIoPorts(std::string_view text) {
   std::vector<IoRegion> regions;
   while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string_view line = takeLine(text);
 
     size_t indent = line.find_first_not_of(' ');
     size_t dash = line.find('-', indent);
@@ -33,8 +25,8 @@ std::vector<IoRegion> parseIoPorts(std::string_view text) {
     IoRegion region{0, 0, {}, 0};
     if (indent == std::string_view::npos || dash == std::string_view::npos ||
         colon == std::string_view::npos ||
-        !parseHex(line.substr(indent, dash - indent), region.first) ||
-        !parseHex(line.substr(dash + 1, colon - dash - 1), region.last) ||
+        !parseNumberInto(line.substr(indent, dash - indent), 16, region.first) ||
+        !parseNumberInto(line.substr(dash + 1, colon - dash - 1), 16, region.last) ||
         region.last < region.first) {
       continue;
     }

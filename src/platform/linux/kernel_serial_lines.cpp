@@ -3,7 +3,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <optional>
 
@@ -15,18 +14,6 @@ constexpr unsigned kSerialMajor = 4;
 constexpr unsigned kFirstSerialMinor = 64;
 constexpr unsigned kPortIoType = 0;  // UPIO_PORT: registers in I/O port space
 constexpr unsigned kUnknownUartType = 0;
-
-std::optional<unsigned long> parseNumber(std::string_view text, int base) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-    text.remove_suffix(1);
-  if (base == 16 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
-    text.remove_prefix(2);
-  unsigned long value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
 
 // The value of `key:` among the blank-separated fields of a line.
 std::string_view field(std::string_view line, std::string_view key) {
@@ -92,9 +79,7 @@ dev_t defaultSerialDevice(unsigned line) {
 std::vector<SerialLine> parseProcSerial(std::string_view text) {
   std::vector<SerialLine> lines;
   while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view row = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string_view row = takeLine(text);
     size_t colon = row.find(':');
     if (colon == std::string_view::npos)
       continue;

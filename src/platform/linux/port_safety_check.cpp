@@ -1,7 +1,6 @@
 #include "platform/linux/port_safety_check.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace zeltra::linux_host {
 
@@ -25,10 +24,11 @@ std::string comName(PortIndex index, uint16_t base) {
 // range; a serial card's is its UARTs', even with no driver bound to it.
 bool isPciSerialCard(const SystemFiles& files, const IoRegion& region) {
   auto text = files.firstLine("/sys/bus/pci/devices/" + region.name + "/class");
-  if (!text)
+  std::optional<unsigned long> classCode = text ? parseNumber(*text, 16) : std::nullopt;
+  if (!classCode)
     return false;
-  unsigned long code = std::strtoul(text->c_str(), nullptr, 16) >> 8;
-  return code == kPciSerialClass || code == kPciMultiportSerialClass;
+  unsigned long subclass = *classCode >> 8;  // the low byte is the programming interface
+  return subclass == kPciSerialClass || subclass == kPciMultiportSerialClass;
 }
 
 bool overlaps(uint16_t base, uint16_t otherBase) {

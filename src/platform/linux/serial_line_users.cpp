@@ -5,16 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 
 namespace zeltra::linux_host {
 
 namespace {
-
-bool parseUnsigned(std::string_view text, unsigned& value) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
 
 std::string commandOf(const SystemFiles& files, const std::string& pid) {
   return files.firstLine("/proc/" + pid + "/comm").value_or("?");
@@ -31,9 +25,7 @@ std::string linkTarget(const std::string& path) {
 std::vector<ConsoleEntry> parseConsoles(std::string_view text) {
   std::vector<ConsoleEntry> consoles;
   while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view row = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string_view row = takeLine(text);
     size_t nameEnd = row.find(' ');
     size_t numbers = row.find_last_of(' ');
     size_t colon = row.rfind(':');
@@ -43,8 +35,8 @@ std::vector<ConsoleEntry> parseConsoles(std::string_view text) {
     }
     unsigned major = 0;
     unsigned minor = 0;
-    if (!parseUnsigned(row.substr(numbers + 1, colon - numbers - 1), major) ||
-        !parseUnsigned(row.substr(colon + 1), minor)) {
+    if (!parseNumberInto(row.substr(numbers + 1, colon - numbers - 1), 10, major) ||
+        !parseNumberInto(row.substr(colon + 1), 10, minor)) {
       continue;
     }
     consoles.push_back({std::string(row.substr(0, nameEnd)), makedev(major, minor)});
@@ -70,7 +62,7 @@ ProcessScan scanProcesses(const SystemFiles& files, const std::vector<SerialLine
     return scan;
   for (const std::string& name : files.list("/proc").value_or(std::vector<std::string>{})) {
     unsigned pid = 0;
-    if (!parseUnsigned(name, pid))
+    if (!parseNumberInto(name, 10, pid))
       continue;
     std::string fdDir = "/proc/" + name + "/fd";
     std::optional<std::vector<std::string>> fds = files.list(fdDir);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 namespace zeltra::linux_host {
 
@@ -59,6 +60,25 @@ std::optional<std::vector<std::string>> SystemFiles::list(const std::string& sys
   }
   closedir(directory);
   return names;
+}
+
+std::optional<unsigned long> parseNumber(std::string_view text, int base) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.remove_suffix(1);
+  if (base == 16 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
+    text.remove_prefix(2);
+  unsigned long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+std::string_view takeLine(std::string_view& text) {
+  size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  return line;
 }
 
 }  // namespace zeltra::linux_host

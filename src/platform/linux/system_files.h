@@ -2,8 +2,10 @@
 // system, a fixture tree in the tests.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeltra::linux_host {
@@ -29,5 +31,23 @@ class SystemFiles {
  private:
   std::string root_;
 };
+
+// The whole number that `text` spells in `base` (10 or 16), with blanks and a
+// line end after it allowed and, in base 16, a leading "0x"; nothing for any
+// other text.
+std::optional<unsigned long> parseNumber(std::string_view text, int base);
+
+// parseNumber into `value`, when the number fits its type.
+template <typename Number>
+bool parseNumberInto(std::string_view text, int base, Number& value) {
+  std::optional<unsigned long> number = parseNumber(text, base);
+  if (!number || *number > std::numeric_limits<Number>::max())
+    return false;
+  value = static_cast<Number>(*number);
+  return true;
+}
+
+// Removes the first line from `text` and returns it without its line end.
+std::string_view takeLine(std::string_view& text);
 
 }  // namespace zeltra::linux_host

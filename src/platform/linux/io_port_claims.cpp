@@ -25,8 +25,8 @@ std::vector<IoRegion> parseIoPorts(std::string_view text) {
     IoRegion region{0, 0, {}, 0};
     if (indent == std::string_view::npos || dash == std::string_view::npos ||
         colon == std::string_view::npos ||
-        !parseNumberInto(line.substr(indent, dash - indent), 16, region.first) ||
-        !parseNumberInto(line.substr(dash + 1, colon - dash - 1), 16, region.last) ||
+        !parseNumber(line.substr(indent, dash - indent), 16, region.first) ||
+        !parseNumber(line.substr(dash + 1, colon - dash - 1), 16, region.last) ||
         region.last < region.first) {
       continue;
     }

@@ -29,44 +29,38 @@ std::string_view field(std::string_view line, std::string_view key) {
 }
 
 // "4:64" as a device number.
-std::optional<dev_t> parseDevice(std::string_view text) {
+bool parseDevice(std::string_view text, dev_t& device) {
   size_t colon = text.find(':');
-  if (colon == std::string_view::npos)
-    return std::nullopt;
-  auto major = parseNumber(text.substr(0, colon), 10);
-  auto minor = parseNumber(text.substr(colon + 1), 10);
-  if (!major || !minor)
-    return std::nullopt;
-  return makedev(*major, *minor);
-}
-
-bool fitsPort(unsigned long value) {
-  return value <= UINT16_MAX;
+  unsigned major = 0;
+  unsigned minor = 0;
+  if (colon == std::string_view::npos || !parseNumber(text.substr(0, colon), 10, major) ||
+      !parseNumber(text.substr(colon + 1), 10, minor)) {
+    return false;
+  }
+  device = makedev(major, minor);
+  return true;
 }
 
 // The line from /sys/class/tty/<name>, when it is a known UART on I/O ports.
 std::optional<SerialLine> sysfsLine(const SystemFiles& files, const std::string& name) {
-  auto line = parseNumber(std::string_view(name).substr(4), 10);
   std::string dir = "/sys/class/tty/" + name + "/";
   auto port = files.firstLine(dir + "port");
   auto type = files.firstLine(dir + "type");
-  auto ioType = files.firstLine(dir + "io_type");
-  if (!line || !port || !type)
-    return std::nullopt;
-  auto base = parseNumber(*port, 16);
-  auto typeNumber = parseNumber(*type, 10);
   // Kernels before io_type was shown had only port I/O for a non-zero port.
-  auto ioTypeNumber = ioType ? parseNumber(*ioType, 10) : std::optional<unsigned long>(0);
-  if (!base || !fitsPort(*base) || *base == 0 || !typeNumber || *typeNumber == kUnknownUartType ||
+  auto ioType = files.firstLine(dir + "io_type").value_or("0");
+  unsigned line = 0;
+  uint16_t base = 0;
+  unsigned typeNumber = kUnknownUartType;
+  unsigned ioTypeNumber = kPortIoType;
+  if (!parseNumber(std::string_view(name).substr(4), 10, line) || !port ||
+      !parseNumber(*port, 16, base) || base == 0 || !type || !parseNumber(*type, 10, typeNumber) ||
+      typeNumber == kUnknownUartType || !parseNumber(ioType, 10, ioTypeNumber) ||
       ioTypeNumber != kPortIoType) {
     return std::nullopt;
   }
-  SerialLine found{static_cast<unsigned>(*line), static_cast<uint16_t>(*base),
-                   defaultSerialDevice(static_cast<unsigned>(*line))};
-  if (auto dev = files.firstLine(dir + "dev")) {
-    if (auto device = parseDevice(*dev))
-      found.device = *device;
-  }
+  SerialLine found{line, base, defaultSerialDevice(line)};
+  if (auto dev = files.firstLine(dir + "dev"))
+    parseDevice(*dev, found.device);
   return found;
 }
 
@@ -83,14 +77,15 @@ std::vector<SerialLine> parseProcSerial(std::string_view text) {
     size_t colon = row.find(':');
     if (colon == std::string_view::npos)
       continue;
-    auto line = parseNumber(row.substr(0, colon), 10);
     std::string_view uart = field(row, "uart:");
-    auto port = parseNumber(field(row, "port:"), 16);
+    unsigned line = 0;
+    uint16_t base = 0;
     // Memory-mapped lines show "mmio:0x..." instead of "port:".
-    if (!line || uart.empty() || uart == "unknown" || !port || *port == 0 || !fitsPort(*port))
+    if (!parseNumber(row.substr(0, colon), 10, line) || uart.empty() || uart == "unknown" ||
+        !parseNumber(field(row, "port:"), 16, base) || base == 0) {
       continue;
-    unsigned n = static_cast<unsigned>(*line);
-    lines.push_back({n, static_cast<uint16_t>(*port), defaultSerialDevice(n)});
+    }
+    lines.push_back({line, base, defaultSerialDevice(line)});
   }
   return lines;
 }

@@ -24,10 +24,10 @@ std::string comName(PortIndex index, uint16_t base) {
 // range; a serial card's is its UARTs', even with no driver bound to it.
 bool isPciSerialCard(const SystemFiles& files, const IoRegion& region) {
   auto text = files.firstLine("/sys/bus/pci/devices/" + region.name + "/class");
-  std::optional<unsigned long> classCode = text ? parseNumber(*text, 16) : std::nullopt;
-  if (!classCode)
+  unsigned long classCode = 0;
+  if (!text || !parseNumber(*text, 16, classCode))
     return false;
-  unsigned long subclass = *classCode >> 8;  // the low byte is the programming interface
+  unsigned long subclass = classCode >> 8;  // the low byte is the programming interface
   return subclass == kPciSerialClass || subclass == kPciMultiportSerialClass;
 }
 

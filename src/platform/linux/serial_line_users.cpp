@@ -35,8 +35,8 @@ std::vector<ConsoleEntry> parseConsoles(std::string_view text) {
     }
     unsigned major = 0;
     unsigned minor = 0;
-    if (!parseNumberInto(row.substr(numbers + 1, colon - numbers - 1), 10, major) ||
-        !parseNumberInto(row.substr(colon + 1), 10, minor)) {
+    if (!parseNumber(row.substr(numbers + 1, colon - numbers - 1), 10, major) ||
+        !parseNumber(row.substr(colon + 1), 10, minor)) {
       continue;
     }
     consoles.push_back({std::string(row.substr(0, nameEnd)), makedev(major, minor)});
@@ -62,7 +62,7 @@ ProcessScan scanProcesses(const SystemFiles& files, const std::vector<SerialLine
     return scan;
   for (const std::string& name : files.list("/proc").value_or(std::vector<std::string>{})) {
     unsigned pid = 0;
-    if (!parseNumberInto(name, 10, pid))
+    if (!parseNumber(name, 10, pid))
       continue;
     std::string fdDir = "/proc/" + name + "/fd";
     std::optional<std::vector<std::string>> fds = files.list(fdDir);

@@ -62,16 +62,17 @@ std::optional<std::vector<std::string>> SystemFiles::list(const std::string& sys
   return names;
 }
 
-std::optional<unsigned long> parseNumber(std::string_view text, int base) {
+bool parseNumber(std::string_view text, int base, unsigned long& value) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
     text.remove_suffix(1);
   if (base == 16 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
     text.remove_prefix(2);
-  unsigned long value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  unsigned long number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
   if (text.empty() || error != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
+    return false;
+  value = number;
+  return true;
 }
 
 std::string_view takeLine(std::string_view& text) {

@@ -32,18 +32,18 @@ class SystemFiles {
   std::string root_;
 };
 
-// The whole number that `text` spells in `base` (10 or 16), with blanks and a
-// line end after it allowed and, in base 16, a leading "0x"; nothing for any
-// other text.
-std::optional<unsigned long> parseNumber(std::string_view text, int base);
+// Puts in `value` the whole number that `text` spells in `base` (10 or 16),
+// with blanks and a line end after it allowed and, in base 16, a leading
+// "0x"; false, leaving `value` alone, for any other text or a number that
+// does not fit the type.
+bool parseNumber(std::string_view text, int base, unsigned long& value);
 
-// parseNumber into `value`, when the number fits its type.
 template <typename Number>
-bool parseNumberInto(std::string_view text, int base, Number& value) {
-  std::optional<unsigned long> number = parseNumber(text, base);
-  if (!number || *number > std::numeric_limits<Number>::max())
+bool parseNumber(std::string_view text, int base, Number& value) {
+  unsigned long number = 0;
+  if (!parseNumber(text, base, number) || number > std::numeric_limits<Number>::max())
     return false;
-  value = static_cast<Number>(*number);
+  value = static_cast<Number>(number);
   return true;
 }
 

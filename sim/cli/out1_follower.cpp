@@ -9,13 +9,12 @@ bool Out1Follower::pinLevel(size_t index) const {
   return Uart::modemOutputsFor(machine_->serialPort(index).state().mcr) & OUT1;
 }
 
-void Out1Follower::attach(Machine& machine, const std::vector<size_t>& ports) {
+void Out1Follower::attach(Machine& machine, const std::vector<Port>& ports) {
   machine_ = &machine;
-  for (size_t index : ports) {
-    const std::string name = "COM" + std::to_string(index + 1);
-    bool level = pinLevel(index);
-    uint16_t mcrPort = static_cast<uint16_t>(machine.serialPort(index).config().base + MCR);
-    followed_.push_back({index, mcrPort, svg_.declare(name, "OUT1", level), level});
+  for (const Port& port : ports) {
+    bool level = pinLevel(port.index);
+    uint16_t mcrPort = static_cast<uint16_t>(machine.serialPort(port.index).config().base + MCR);
+    followed_.push_back({port.index, mcrPort, svg_.declare(port.name, "OUT1", level), level});
   }
 }
 

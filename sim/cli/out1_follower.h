@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "machine.h"
@@ -19,9 +20,15 @@ class Out1Follower final : public SignalRecorder {
   // Reports OUT1 to `svg`, which must outlive the follower.
   explicit Out1Follower(TimingSvg& svg) : svg_(svg) {}
 
-  // Starts following the serial ports at `ports` (indices in the machine's
-  // description), from the levels they have now.
-  void attach(Machine& machine, const std::vector<size_t>& ports);
+  // A serial port to follow: its index in the machine's description and
+  // its name in the traces.
+  struct Port {
+    size_t index;
+    std::string name;
+  };
+
+  // Starts following `ports` from the levels they have now.
+  void attach(Machine& machine, const std::vector<Port>& ports);
 
   // The wires the devices report are not its business.
   SignalId declare(const std::string&, const std::string&, bool) override { return 0; }

@@ -84,7 +84,10 @@ bool TimingDiagram::open(const CliOptions& options, const MachineDescription& ma
 
 void TimingDiagram::attach(Machine& machine) {
   machine_ = &machine;
-  out1_->attach(machine, shown_);
+  std::vector<Out1Follower::Port> ports;
+  for (size_t index : shown_)
+    ports.push_back({index, portScope(index)});
+  out1_->attach(machine, ports);
 }
 
 std::string TimingDiagram::portAt(uint16_t base) const {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "signal_recorder.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim::cli {
 

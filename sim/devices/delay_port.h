@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
 #include "hw/board_ports.h"
 
 namespace zeltra::sim {

@@ -1,4 +1,4 @@
-#include "devices/game_port.h"
+#include "sim/devices/game_port.h"
 
 #include "hw/board_ports.h"
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "machine_description.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::sim {
 

@@ -1,4 +1,4 @@
-#include "devices/loopback_plug.h"
+#include "sim/devices/loopback_plug.h"
 
 #include "hw/uart_registers.h"
 

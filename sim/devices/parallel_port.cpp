@@ -1,4 +1,4 @@
-#include "devices/parallel_port.h"
+#include "sim/devices/parallel_port.h"
 
 #include "hw/board_ports.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "bus.h"
-#include "device.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
 
 namespace zeltra::sim {
 

@@ -1,4 +1,4 @@
-#include "devices/pic8259.h"
+#include "sim/devices/pic8259.h"
 
 #include "hw/pic_registers.h"
 

@@ -1,4 +1,4 @@
-#include "devices/pic_pair.h"
+#include "sim/devices/pic_pair.h"
 
 #include "hw/pic_registers.h"
 

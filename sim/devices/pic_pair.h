@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "devices/pic8259.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/devices/pic8259.h"
 
 namespace zeltra::sim {
 

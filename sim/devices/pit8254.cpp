@@ -1,4 +1,4 @@
-#include "devices/pit8254.h"
+#include "sim/devices/pit8254.h"
 
 #include "hw/pit_registers.h"
 

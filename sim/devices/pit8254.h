@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "devices/pit_counter.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/devices/pit_counter.h"
 
 namespace zeltra::sim {
 

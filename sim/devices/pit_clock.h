@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 

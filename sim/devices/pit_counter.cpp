@@ -1,4 +1,4 @@
-#include "devices/pit_counter.h"
+#include "sim/devices/pit_counter.h"
 
 #include "hw/pit_registers.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "devices/pit_clock.h"
+#include "sim/devices/pit_clock.h"
 #include "hw/pit_registers.h"
 
 namespace zeltra::sim {

@@ -7,13 +7,13 @@
 // floating bus and ignore writes, while the chip itself, its IRQ driver and
 // its serial lines go on as they stood. A stuck register and the stuck IIR
 // change only what a read returns; the read's side effects in the chip stay.
-#include "devices/serial_port.h"
+#include "sim/devices/serial_port.h"
 
 #include <array>
 
-#include "devices/loopback_plug.h"
-#include "devices/serial_card.h"
-#include "devices/uart.h"
+#include "sim/devices/loopback_plug.h"
+#include "sim/devices/serial_card.h"
+#include "sim/devices/uart.h"
 #include "hw/uart_registers.h"
 
 namespace zeltra::sim {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "bus.h"
-#include "irq_line.h"
-#include "serial_port_config.h"
-#include "signal_recorder.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/irq_line.h"
+#include "sim/devices/serial_port_config.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

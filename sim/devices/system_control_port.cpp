@@ -1,4 +1,4 @@
-#include "devices/system_control_port.h"
+#include "sim/devices/system_control_port.h"
 
 #include "hw/pit_registers.h"
 

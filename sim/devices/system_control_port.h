@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "devices/pit8254.h"
-#include "signal_recorder.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/devices/pit8254.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

@@ -1,9 +1,9 @@
 // The UART's register file and interrupt logic, after the 8250, 16450,
 // 16550 and 16550A data sheets. The serial side lives in uart_transmitter.cpp
 // and uart_receiver.cpp.
-#include "devices/uart.h"
+#include "sim/devices/uart.h"
 
-#include "devices/serial_port.h"
+#include "sim/devices/serial_port.h"
 #include "hw/uart_registers.h"
 
 namespace zeltra::sim {

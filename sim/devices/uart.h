@@ -19,9 +19,9 @@
 #include <cstdint>
 
 #include "hw/uart_registers.h"
-#include "scheduler.h"
-#include "serial_port_config.h"
-#include "uart_fifo.h"
+#include "sim/bus/scheduler.h"
+#include "sim/devices/serial_port_config.h"
+#include "sim/devices/uart_fifo.h"
 
 namespace zeltra::sim {
 

@@ -11,8 +11,8 @@
 // spacing, the receiver takes the bad stop bit for the next start bit.
 // Departure: the chip finds the edge on its next 16x clock, up to one cycle
 // late; the model samples from the edge itself.
-#include "devices/uart.h"
-#include "devices/uart_clock.h"
+#include "sim/devices/uart.h"
+#include "sim/devices/uart_clock.h"
 #include "hw/uart_registers.h"
 
 namespace zeltra::sim {

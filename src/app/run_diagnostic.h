@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
 #include "report/report_writer.h"
 
 namespace zeltra {

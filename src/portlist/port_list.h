@@ -2,8 +2,8 @@
 // the current directory, or written there with the four defaults.
 #pragma once
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
 #include "report/report_writer.h"
 
 namespace zeltra {

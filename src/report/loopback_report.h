@@ -1,7 +1,7 @@
 // Phases J and K: the shared-IRQ findings and the loopback results.
 #pragma once
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "report/report_writer.h"
 
 namespace zeltra {

@@ -1,7 +1,7 @@
 // Phase I: the port status table.
 #pragma once
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "report/report_writer.h"
 
 namespace zeltra {

@@ -2,7 +2,7 @@
 // interrupting.
 #pragma once
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 
 namespace zeltra {

@@ -11,7 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/pic_registers.h"
 #include "hw/uart_registers.h"
 #include "platform/linux/direct_port_io.h"

@@ -14,7 +14,7 @@
 #include "app/run_diagnostic.h"
 #include "fake_host.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra {
 namespace {

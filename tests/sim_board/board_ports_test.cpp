@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "devices/pit_clock.h"
+#include "sim/devices/pit_clock.h"
 #include "hw/board_ports.h"
 #include "hw/pit_registers.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 #include "quiet_machine.h"
 
 namespace zeltra::sim {

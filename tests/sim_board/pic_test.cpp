@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/pic8259.h"
+#include "sim/devices/pic8259.h"
 #include "hw/pic_registers.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 #include "quiet_machine.h"
 
 namespace zeltra::sim {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/pit_clock.h"
-#include "devices/pit_counter.h"
+#include "sim/devices/pit_clock.h"
+#include "sim/devices/pit_counter.h"
 #include "hw/pit_registers.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 #include "quiet_machine.h"
 
 namespace zeltra::sim {

@@ -12,12 +12,12 @@
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
-#include "trace_fanout.h"
-#include "trace_text.h"
-#include "trace_vcd.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
+#include "sim/trace/trace_fanout.h"
+#include "sim/trace/trace_text.h"
+#include "sim/trace/trace_vcd.h"
 
 namespace zeltra::sim {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "devices/serial_port.h"
-#include "devices/uart.h"
+#include "sim/devices/serial_port.h"
+#include "sim/devices/uart.h"
 #include "serial_bench.h"
 
 namespace zeltra::sim::testing {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bus.h"
-#include "devices/serial_port.h"
+#include "sim/bus/bus.h"
+#include "sim/devices/serial_port.h"
 #include "hw/uart_registers.h"
-#include "irq_line.h"
-#include "scheduler.h"
-#include "signal_recorder.h"
+#include "sim/bus/irq_line.h"
+#include "sim/bus/scheduler.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim::testing {
 

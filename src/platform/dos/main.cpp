@@ -1,6 +1,6 @@
 // ZELTRA.COM: the diagnostic on the DOS machine it runs on.
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "app/run_diagnostic.h"
 #include "platform/dos/dos_console.h"
 #include "platform/dos/dos_port_io.h"

@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
 
 namespace zeltra::linux_host {
 

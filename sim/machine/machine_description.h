@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scheduler.h"
-#include "serial_port_config.h"
+#include "sim/bus/scheduler.h"
+#include "sim/devices/serial_port_config.h"
 
 namespace zeltra::sim {
 

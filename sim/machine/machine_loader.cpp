@@ -1,4 +1,4 @@
-#include "machine_loader.h"
+#include "sim/machine/machine_loader.h"
 
 #include <cmath>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
-#include "presets.h"
+#include "sim/machine/presets.h"
 
 // Parse failures come back as values, so nothing is thrown out of here.
 #define TOML_EXCEPTIONS 0

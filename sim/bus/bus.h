@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "device.h"
+#include "sim/bus/device.h"
 #include "hw/port_io.h"
-#include "scheduler.h"
-#include "signal_recorder.h"
+#include "sim/bus/scheduler.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine_description.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::sim {
 

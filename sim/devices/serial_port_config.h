@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 

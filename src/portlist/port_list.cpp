@@ -1,6 +1,6 @@
 #include "portlist/port_list.h"
 
-#include "portlist/hex_text.h"
+#include "base/hex_text.h"
 
 namespace zeltra {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_host.h"
-#include "portlist/hex_text.h"
+#include "base/hex_text.h"
 
 namespace zeltra {
 namespace {

@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "platform/posix/posix_run_control.h"
+#include "sim/machine/run_ended.h"
 
 namespace zeltra::sim::cli {
-
-// Thrown by BreakControl::endRun; the front end catches it and exits with
-// `exitCode`.
-struct RunEnded {
-  uint8_t exitCode;
-};
 
 class BreakControl final : public posix::PosixRunControl {
  public:

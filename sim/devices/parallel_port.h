@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "hw/board_ports.h"
 #include "sim/bus/bus.h"
 #include "sim/bus/device.h"
 
@@ -28,6 +29,13 @@ inline constexpr uint8_t kLptStatusNoPrinter = 0x7F;
 // A printer on line with paper, not busy (0xDF).
 inline constexpr uint8_t kLptStatusPrinterReady =
     kLptStatusNotBusy | kLptStatusAck | kLptStatusSelect | kLptStatusError | kLptStatusUnused;
+
+// What a machine description says about one parallel adapter.
+struct ParallelPortConfig {
+  uint16_t base = kLpt1Base;
+  bool printer = false;           // a printer attached, on line, with paper
+  std::optional<uint8_t> status;  // a fixed status register value instead
+};
 
 class ParallelPort : public Device {
  public:

@@ -3,7 +3,7 @@
 // and uart_receiver.cpp.
 #include "sim/devices/uart.h"
 
-#include "sim/devices/serial_port.h"
+#include "sim/devices/uart_state.h"
 #include "hw/uart_registers.h"
 
 namespace zeltra::sim {

@@ -22,10 +22,9 @@
 #include "sim/bus/scheduler.h"
 #include "sim/devices/serial_port_config.h"
 #include "sim/devices/uart_fifo.h"
+#include "sim/devices/uart_state.h"
 
 namespace zeltra::sim {
-
-struct UartState;
 
 // What the chip's output pins are connected to: the card and the connector.
 class UartOutputs {

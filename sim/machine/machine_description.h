@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "sim/bus/scheduler.h"
+#include "sim/devices/game_port.h"
+#include "sim/devices/parallel_port.h"
 #include "sim/devices/serial_port_config.h"
 
 namespace zeltra::sim {
-
-struct ParallelPortConfig {
-  uint16_t base = 0x378;
-  bool printer = false;           // a printer attached, on line, with paper
-  std::optional<uint8_t> status;  // a fixed status register value instead
-};
-
-struct GamePortConfig {
-  bool joystick = true;  // a stick attached; without one the axis bits never time out
-  // Time each axis one-shot stays high after the write (stick position), X1 Y1 X2 Y2;
-  // 0 for an axis with nothing on it, whose one-shot never times out.
-  Time axisTime[4] = {500 * kMicrosecond, 500 * kMicrosecond, 500 * kMicrosecond,
-                      500 * kMicrosecond};
-  uint8_t buttonsPressed = 0;  // bit n: button n held down
-};
 
 struct MachineDescription {
   std::string name;

@@ -1,13 +1,12 @@
 #include "portlist/port_list.h"
 
+#include "base/ascii.h"
 #include "base/hex_text.h"
 
 namespace zeltra {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kEndOfData = 0x1A;  // Ctrl-Z: nothing after it is read
 constexpr uint16_t kMaxLineLength = 255;
 constexpr uint16_t kChunkSize = 128;

@@ -1,11 +1,11 @@
 #include "report/report_writer.h"
 
+#include "base/ascii.h"
+
 namespace zeltra {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kBreakExitCode = 255;
 
 // Decimal digits of value into the end of `digits`; returns how many.

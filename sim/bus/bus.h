@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim/bus/device.h"
+#include "hw/board_ports.h"
 #include "hw/port_io.h"
 #include "sim/bus/scheduler.h"
 #include "sim/bus/signal_recorder.h"
@@ -18,7 +19,7 @@ class Bus final : public PortIo {
  public:
   static constexpr Time kDefaultBusTime = kMicrosecond;  // one ISA I/O cycle
 
-  explicit Bus(Scheduler& scheduler, Time busTime = kDefaultBusTime, uint8_t floating = 0xFF);
+  explicit Bus(Scheduler& scheduler, Time busTime = kDefaultBusTime, uint8_t floating = kFloatingBus);
 
   // Claims ports first..last for a device; a later claim replaces an earlier one.
   void map(uint16_t first, uint16_t last, Device* device);

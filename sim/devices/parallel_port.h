@@ -16,20 +16,6 @@
 
 namespace zeltra::sim {
 
-// Status register bits, as the adapter presents them.
-inline constexpr uint8_t kLptStatusNotBusy = 0x80;
-inline constexpr uint8_t kLptStatusAck = 0x40;
-inline constexpr uint8_t kLptStatusPaperEnd = 0x20;
-inline constexpr uint8_t kLptStatusSelect = 0x10;
-inline constexpr uint8_t kLptStatusError = 0x08;  // high: no error
-inline constexpr uint8_t kLptStatusUnused = 0x07;
-
-// Nothing plugged in: every input pulled high, so BUSY reads as busy (0x7F).
-inline constexpr uint8_t kLptStatusNoPrinter = 0x7F;
-// A printer on line with paper, not busy (0xDF).
-inline constexpr uint8_t kLptStatusPrinterReady =
-    kLptStatusNotBusy | kLptStatusAck | kLptStatusSelect | kLptStatusError | kLptStatusUnused;
-
 // What a machine description says about one parallel adapter.
 struct ParallelPortConfig {
   uint16_t base = kLpt1Base;

@@ -18,6 +18,12 @@ enum class UartModel : uint8_t {
   Ns16550A,  // working FIFOs: IIR bits 7 and 6 when enabled
 };
 
+// True for the models that decode FCR; on the 8250 and 16450 a write to
+// offset 2 goes nowhere.
+inline constexpr bool hasFcr(UartModel model) {
+  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
+}
+
 // How the card puts the UART's INTR onto its ISA IRQ line.
 enum class CardDesign : uint8_t {
   // The usual PC design: a buffer enabled by OUT2 drives the line, so with

@@ -14,9 +14,6 @@
 
 namespace zeltra::sim {
 
-// The bits of port 0x61 a program can write.
-inline constexpr uint8_t kSystemControlWritable = 0x0F;
-
 class SystemControlPort : public Device {
  public:
   // Claims 0x61; `initial` holds the writable bits as the BIOS left them.

@@ -10,25 +10,20 @@ namespace zeltra::sim {
 
 namespace {
 
-constexpr uint8_t kLsrErrorBits = LSR_OE | LSR_PE | LSR_FE | LSR_BI;
-constexpr uint8_t kModemOutputBits = DTR | RTS | OUT1 | OUT2;
-constexpr uint8_t kReceiverTriggers[4] = {1, 4, 8, 14};  // FCR bits 7-6
-
-bool hasFcr(UartModel model) {
-  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
-}
+// Receiver trigger levels in characters, by FCR bits 7-6.
+constexpr uint8_t kReceiverTriggers[4] = {1, 4, 8, 14};
 
 // In LOOP mode the modem-control outputs feed the modem-status inputs inside
 // the chip: RTS to CTS, DTR to DSR, OUT1 to RI, OUT2 to DCD.
 uint8_t loopedModemInputs(uint8_t mcr) {
   uint8_t inputs = 0;
-  if (mcr & RTS)
+  if (mcr & MCR_RTS)
     inputs |= MSR_CTS;
-  if (mcr & DTR)
+  if (mcr & MCR_DTR)
     inputs |= MSR_DSR;
-  if (mcr & OUT1)
+  if (mcr & MCR_OUT1)
     inputs |= MSR_RI;
-  if (mcr & OUT2)
+  if (mcr & MCR_OUT2)
     inputs |= MSR_DCD;
   return inputs;
 }
@@ -49,20 +44,20 @@ Uart::Uart(Scheduler& scheduler, UartModel model, UartOutputs& outputs, uint8_t 
 
 uint8_t Uart::modemOutputsFor(uint8_t mcr) {
   // LOOP holds the output pins inactive.
-  return (mcr & LOOP) ? 0 : static_cast<uint8_t>(mcr & kModemOutputBits);
+  return (mcr & MCR_LOOP) ? 0 : static_cast<uint8_t>(mcr & MCR_OUTPUTS);
 }
 
 bool Uart::idleSerialOutputFor(uint8_t lcr, uint8_t mcr) {
   // LOOP sets SOUT marking; otherwise a break holds it spacing.
-  return (mcr & LOOP) || !(lcr & LCR_BREAK);
+  return (mcr & MCR_LOOP) || !(lcr & LCR_BREAK);
 }
 
 uint8_t Uart::readRegister(uint8_t offset) {
   switch (offset) {
     case RBR:
-      return (lcr_ & DLAB) ? static_cast<uint8_t>(divisor_) : readRbr();
+      return (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_) : readRbr();
     case IER:
-      return (lcr_ & DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+      return (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
     case IIR:
       return readIir();
     case LCR:
@@ -79,14 +74,14 @@ uint8_t Uart::readRegister(uint8_t offset) {
 void Uart::write(uint8_t offset, uint8_t value) {
   switch (offset) {
     case THR:
-      if (lcr_ & DLAB) {
+      if (lcr_ & LCR_DLAB) {
         writeDivisor(static_cast<uint16_t>((divisor_ & 0xFF00) | value));
       } else {
         writeThr(value);
       }
       break;
     case IER:
-      if (lcr_ & DLAB) {
+      if (lcr_ & LCR_DLAB) {
         writeDivisor(static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8)));
       } else {
         writeIer(value);
@@ -174,7 +169,7 @@ uint8_t Uart::peekIir() const {
   uint8_t value = interruptId();
   if (fifoEnabled_) {
     // The 16550 sets only bit 7 with its FIFOs enabled; the 16550A sets both.
-    value |= model_ == UartModel::Ns16550A ? IIR_FIFO_MASK : IIR_FIFO_BROKEN;
+    value |= model_ == UartModel::Ns16550A ? IIR_FIFO_MASK : IIR_FIFOS_ENABLED;
   }
   return value;
 }
@@ -182,7 +177,7 @@ uint8_t Uart::peekIir() const {
 uint8_t Uart::interruptId() const {
   // Priorities: receiver line status, received data (or, in FIFO mode, the
   // character time-out at the same level), THR empty, modem status.
-  if ((ier_ & IER_ELSI) && (lsrErrors_ & kLsrErrorBits))
+  if ((ier_ & IER_ELSI) && (lsrErrors_ & LSR_ERROR_MASK))
     return IIR_ID_LINE;
   if (ier_ & IER_ERBFI) {
     if (fifoMode_) {
@@ -243,7 +238,7 @@ void Uart::writeFcr(uint8_t value) {
   }
   // With FCR bit 0 clear the other bits are not programmed.
   if (enable) {
-    triggerLevel_ = kReceiverTriggers[(value & FCR_TRIGGER_MASK) >> 6];
+    triggerLevel_ = kReceiverTriggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
     if (value & FCR_CLEAR_RX)
       clearReceiver();
     if (value & FCR_CLEAR_TX) {
@@ -291,7 +286,7 @@ void Uart::updateInterrupt() {
 }
 
 void Uart::updateModemStatus() {
-  uint8_t inputs = (mcr_ & LOOP) ? loopedModemInputs(mcr_) : modemInputPins_;
+  uint8_t inputs = (mcr_ & MCR_LOOP) ? loopedModemInputs(mcr_) : modemInputPins_;
   uint8_t changed = inputs ^ msrInputs_;
   if (changed == 0)
     return;
@@ -309,7 +304,7 @@ void Uart::updateModemStatus() {
 }
 
 void Uart::updatePins() {
-  bool loop = mcr_ & LOOP;
+  bool loop = mcr_ & MCR_LOOP;
   uint8_t modem = modemOutputsFor(mcr_);
   bool line = shifterOutput_ && !(lcr_ & LCR_BREAK);
   // In LOOP mode SOUT is held marking and the transmitter's serial data goes

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hw/board_ports.h"
 #include "sim/bus/scheduler.h"
 #include "sim/devices/game_port.h"
 #include "sim/devices/parallel_port.h"
@@ -18,7 +19,7 @@ struct MachineDescription {
   std::string name;
   std::string summary;  // one line for the preset list
   Time busTime = kMicrosecond;
-  uint8_t floatingBus = 0xFF;
+  uint8_t floatingBus = kFloatingBus;
 
   std::vector<SerialPortConfig> serialPorts;
   std::vector<ParallelPortConfig> parallelPorts;

@@ -20,13 +20,8 @@ namespace zeltra::sim {
 
 namespace {
 
-constexpr uint16_t kUartPorts = 8;
-constexpr uint16_t kParallelPorts = 3;
 // The IRQ pins of the ISA bus (2 reaches the slave's IR1 on an AT, as IRQ 9).
 constexpr uint16_t kIsaIrqPins = 0b1101'1110'1111'1100;
-constexpr uint8_t kMsrInputs = MSR_CTS | MSR_DSR | MSR_RI | MSR_DCD;
-constexpr uint8_t kSystemControlWritableBits =
-    kSysTimer2Gate | kSysSpeakerData | kSysParityCheckOff | kSysChannelCheckOff;
 constexpr uint32_t kMaxBaud = kUartBaudClock;
 constexpr double kMaxMicroseconds = 1e12;  // about eleven days of virtual time
 
@@ -329,15 +324,11 @@ void readFaults(Section& uart, UartFaults& faults) {
       stuck.context().fail(stuck.line(), stuck.keyPath("value"),
                            "missing: the value read, 0 to 0xFF");
     }
-    stuck.integer("offset", 0, kUartPorts - 1, reg.offset, "a register offset, 0 to 7");
+    stuck.integer("offset", 0, kUartRegisterCount - 1, reg.offset, "a register offset, 0 to 7");
     stuck.integer("value", 0, 0xFF, reg.value, "a byte, 0 to 0xFF");
     faults.stuckRegisters.push_back(reg);
   });
   section->finish();
-}
-
-bool hasFcr(UartModel model) {
-  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
 }
 
 void readRegisters(Section& uart, SerialPortConfig& port) {
@@ -362,7 +353,7 @@ void readUart(Section& section, SerialPortConfig& port) {
     section.context().fail(section.line(), section.keyPath("base"),
                            "missing: the UART's base port");
   }
-  section.integer("base", 0, 0x10000 - kUartPorts, port.base, "a port address, 0 to 0xFFF8");
+  section.integer("base", 0, 0x10000 - kUartRegisterCount, port.base, "a port address, 0 to 0xFFF8");
   std::string model = "16550A";
   section.text("model", model);
   if (model == "8250") {
@@ -398,7 +389,7 @@ void readUart(Section& section, SerialPortConfig& port) {
   const toml::node* inputs = section.node("external_inputs");
   section.integer("external_inputs", 0, 0xFF, port.externalInputs,
                   "MSR bits 4-7: CTS 0x10, DSR 0x20, RI 0x40, DCD 0x80");
-  if (inputs != nullptr && (port.externalInputs & ~kMsrInputs) != 0) {
+  if (inputs != nullptr && (port.externalInputs & ~MSR_INPUTS) != 0) {
     section.fail(
         *inputs, "external_inputs",
         hex(port.externalInputs) + " has bits outside CTS 0x10, DSR 0x20, RI 0x40, DCD 0x80");
@@ -413,7 +404,7 @@ void readParallel(Section& section, ParallelPortConfig& lpt) {
     section.context().fail(section.line(), section.keyPath("base"),
                            "missing: the adapter's base port");
   }
-  section.integer("base", 0, 0x10000 - kParallelPorts, lpt.base, "a port address, 0 to 0xFFFD");
+  section.integer("base", 0, 0x10000 - kLptRegisterCount, lpt.base, "a port address, 0 to 0xFFFD");
   section.flag("printer", lpt.printer);
   if (section.node("status") != nullptr) {
     uint8_t status = 0;
@@ -486,12 +477,12 @@ void checkOverlaps(Context& context, const toml::table& root, const MachineDescr
   };
   for (size_t i = 0; i < d.parallelPorts.size() && !context.failed(); ++i) {
     uint32_t base = d.parallelPorts[i].base;
-    check({base, base + kParallelPorts - 1, "parallel[" + std::to_string(i) + "]"},
+    check({base, base + kLptRegisterCount - 1, "parallel[" + std::to_string(i) + "]"},
           "parallel[" + std::to_string(i) + "].base", baseNode("parallel", i));
   }
   for (size_t i = 0; i < d.serialPorts.size() && !context.failed(); ++i) {
     uint32_t base = d.serialPorts[i].base;
-    check({base, base + kUartPorts - 1, "uart[" + std::to_string(i) + "]"},
+    check({base, base + kUartRegisterCount - 1, "uart[" + std::to_string(i) + "]"},
           "uart[" + std::to_string(i) + "].base", baseNode("uart", i));
   }
 }
@@ -515,7 +506,7 @@ void readMachine(Context& context, const toml::table& root, MachineDescription& 
   if (std::optional<Section> timer = top.table("timer")) {
     timer->flag("ticks_on_irq0", d.timerTicksOnIrq0);
     timer->flag("counts", d.timerCounts);
-    timer->integer("system_control", 0, kSystemControlWritableBits, d.systemControl,
+    timer->integer("system_control", 0, kSysWritableBits, d.systemControl,
                    "0 to 0x0F (bits 4-7 of port 0x61 are status, not settable)");
     timer->finish();
   }

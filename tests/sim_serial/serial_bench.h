@@ -77,7 +77,7 @@ class SerialBench {
   }
   void setDivisor(uint16_t divisor, size_t port = 0) {
     uint8_t lcr = in(LCR, port);
-    out(LCR, lcr | DLAB, port);
+    out(LCR, lcr | LCR_DLAB, port);
     out(DLL, static_cast<uint8_t>(divisor), port);
     out(DLM, static_cast<uint8_t>(divisor >> 8), port);
     out(LCR, lcr, port);

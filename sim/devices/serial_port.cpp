@@ -73,22 +73,22 @@ struct SerialPort::Impl final : UartOutputs, PlugInputs {
   std::array<SignalRecorder::SignalId, kSignals> signals{};
 };
 
-SerialPort::Impl::Impl(Bus& bus, IrqLine* line, SignalRecorder* recorder,
-                       const SerialPortConfig& config, const std::string& name)
-    : base(config.base),
-      faulty(config.faults.appearAt || config.faults.vanishAt || config.faults.stuckIir ||
-             !config.faults.stuckRegisters.empty()),
-      bus(bus),
-      scheduler(bus.scheduler()),
-      config(config),
-      recorder(recorder),
-      card(line, config.card),
+SerialPort::Impl::Impl(Bus& portBus, IrqLine* line, SignalRecorder* portRecorder,
+                       const SerialPortConfig& portConfig, const std::string& name)
+    : base(portConfig.base),
+      faulty(portConfig.faults.appearAt || portConfig.faults.vanishAt || portConfig.faults.stuckIir ||
+             !portConfig.faults.stuckRegisters.empty()),
+      bus(portBus),
+      scheduler(portBus.scheduler()),
+      config(portConfig),
+      recorder(portRecorder),
+      card(line, portConfig.card),
       plug(makePlug()),
-      modemInputPins(plug ? plug->modemInputs() : (config.externalInputs & MSR_INPUTS)),
+      modemInputPins(plug ? plug->modemInputs() : (portConfig.externalInputs & MSR_INPUTS)),
       rxdPin(plug ? plug->rxd() : true),  // an empty connector's RXD idles marking
-      uart(bus.scheduler(), config.model, *this, bus.floatingValue(), modemInputPins, rxdPin),
-      answerFrom(config.faults.appearAt.value_or(0)),
-      answerUntil(config.faults.vanishAt.value_or(kNever)) {
+      uart(portBus.scheduler(), portConfig.model, *this, portBus.floatingValue(), modemInputPins, rxdPin),
+      answerFrom(portConfig.faults.appearAt.value_or(0)),
+      answerUntil(portConfig.faults.vanishAt.value_or(kNever)) {
   stuckReads.fill(kNotStuck);
   for (const StuckRegister& stuck : config.faults.stuckRegisters) {
     stuckReads[stuck.offset & (kUartRegisterCount - 1)] = stuck.value;

@@ -52,11 +52,11 @@ bool Uart::idleSerialOutputFor(uint8_t lcr, uint8_t mcr) {
   return (mcr & MCR_LOOP) || !(lcr & LCR_BREAK);
 }
 
-uint8_t Uart::readRegister(uint8_t offset) {
+uint8_t Uart::read(uint8_t offset) {
   switch (offset) {
-    case RBR:
+    case RBR:  // DLL while DLAB is set
       return (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_) : readRbr();
-    case IER:
+    case IER:  // DLM while DLAB is set
       return (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
     case IIR:
       return readIir();
@@ -64,10 +64,28 @@ uint8_t Uart::readRegister(uint8_t offset) {
       return lcr_;
     case MCR:
       return mcr_;
-    default:  // SCR; LSR and MSR are read inline (uart.h)
-      // The original 8250 has no scratch register: nothing decodes offset 7,
-      // no driver turns on and the read sees the floating bus.
-      return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
+    case LSR: {
+      uint8_t value = peekLsr();
+      // Reading LSR clears OE, PE, FE and BI, and with them the line-status
+      // interrupt.
+      if (lsrErrors_ != 0) {
+        lsrErrors_ = 0;
+        update();
+      }
+      return value;
+    }
+    case MSR: {
+      uint8_t value = peekMsr();
+      // Reading MSR clears its delta bits, and with them the modem-status
+      // interrupt.
+      if (msrDelta_ != 0) {
+        msrDelta_ = 0;
+        update();
+      }
+      return value;
+    }
+    default:
+      return peekScr();
   }
 }
 
@@ -94,7 +112,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       break;
     case LCR:
       lcr_ = value;
-      updatePins();  // the break bit acts on SOUT at once
+      update();  // the break bit acts on SOUT at once
       break;
     case MCR:
       writeMcr(value);
@@ -112,14 +130,14 @@ void Uart::write(uint8_t offset, uint8_t value) {
 
 void Uart::setModemInputs(uint8_t active) {
   modemInputPins_ = static_cast<uint8_t>(active & ~MSR_DELTA_MASK);
-  updateModemStatus();
+  update();
 }
 
 void Uart::setSerialInput(bool mark) {
   if (serialInput_ == mark)
     return;
   serialInput_ = mark;
-  updatePins();
+  update();
 }
 
 void Uart::fillState(UartState& state) const {
@@ -130,8 +148,8 @@ void Uart::fillState(UartState& state) const {
   state.fcr = hasFcr(model_) ? fcr_ : 0;
   state.fifoEnabled = fifoEnabled_;
   state.lsr = peekLsr();
-  state.msr = static_cast<uint8_t>(msrInputs_ | msrDelta_);
-  state.scr = model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
+  state.msr = peekMsr();
+  state.scr = peekScr();
   state.intr = intr_;
 }
 
@@ -139,7 +157,7 @@ uint8_t Uart::readRbr() {
   if (rx_.empty())
     return rbrLast_;
   takeFromFifo();
-  updateInterrupt();
+  update();
   return rbrLast_;
 }
 
@@ -148,21 +166,28 @@ uint8_t Uart::readIir() {
   // Reading IIR while THR empty is the reported source clears that source.
   if ((value & (IIR_NO_INT | IIR_ID_MASK)) == IIR_ID_THRE) {
     threPending_ = false;
-    updateInterrupt();
+    update();
   }
   return value;
 }
 
-void Uart::clearLineErrors() {
-  // Reading LSR clears OE, PE, FE and BI, and with them the line-status interrupt.
-  lsrErrors_ = 0;
-  updateInterrupt();
+uint8_t Uart::peekLsr() const {
+  uint8_t value = lsrErrors_;
+  if (!rx_.empty())
+    value |= LSR_DR;
+  if (tx_.empty())
+    value |= shifting_ ? LSR_THRE : LSR_THRE | LSR_TEMT;
+  // Departure: the chip clears bit 7 on an LSR read unless later errors sit
+  // in the FIFO; the model shows it while any character with an error is in it.
+  if (fifoMode_ && rxErrorEntries_ != 0)
+    value |= LSR_RX_FIFO_ERROR;
+  return value;
 }
 
-void Uart::clearModemDeltas() {
-  // Reading MSR clears its delta bits, and with them the modem-status interrupt.
-  msrDelta_ = 0;
-  updateInterrupt();
+uint8_t Uart::peekScr() const {
+  // The original 8250 has no scratch register: nothing decodes offset 7,
+  // no driver turns on and the read sees the floating bus.
+  return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
 }
 
 uint8_t Uart::peekIir() const {
@@ -204,7 +229,7 @@ void Uart::writeThr(uint8_t value) {
   }                      // a write to a full transmit FIFO is lost
   threPending_ = false;
   startTransmitter();
-  updateInterrupt();
+  update();
 }
 
 void Uart::writeIer(uint8_t value) {
@@ -215,7 +240,7 @@ void Uart::writeIer(uint8_t value) {
   if ((ier_ & IER_ETBEI) && tx_.empty() && (model_ == UartModel::Ns8250 || !(old & IER_ETBEI))) {
     threPending_ = true;
   }
-  updateInterrupt();
+  update();
 }
 
 void Uart::writeFcr(uint8_t value) {
@@ -248,7 +273,7 @@ void Uart::writeFcr(uint8_t value) {
         transmitterEmptied();
     }
   }
-  updateInterrupt();
+  update();
 }
 
 void Uart::writeDivisor(uint16_t divisor) {
@@ -259,9 +284,7 @@ void Uart::writeDivisor(uint16_t divisor) {
 
 void Uart::writeMcr(uint8_t value) {
   mcr_ = value & MCR_MASK;
-  updatePins();
-  updateModemStatus();
-  updateInterrupt();
+  update();
 }
 
 void Uart::clearReceiver() {
@@ -277,38 +300,13 @@ void Uart::clearTransmitter() {
   tx_.clear();
 }
 
-void Uart::updateInterrupt() {
-  bool intr = interruptId() != IIR_NO_INT;
-  if (intr == intr_)
-    return;
-  intr_ = intr;
-  outputs_.interruptChanged(intr);
-}
-
-void Uart::updateModemStatus() {
-  uint8_t inputs = (mcr_ & MCR_LOOP) ? loopedModemInputs(mcr_) : modemInputPins_;
-  uint8_t changed = inputs ^ msrInputs_;
-  if (changed == 0)
-    return;
-  if (changed & MSR_CTS)
-    msrDelta_ |= MSR_DCTS;
-  if (changed & MSR_DSR)
-    msrDelta_ |= MSR_DDSR;
-  if (changed & MSR_DCD)
-    msrDelta_ |= MSR_DDCD;
-  // TERI: RI went from active to inactive (the pin from low to high).
-  if ((changed & MSR_RI) && !(inputs & MSR_RI))
-    msrDelta_ |= MSR_TERI;
-  msrInputs_ = inputs;
-  updateInterrupt();
-}
-
-void Uart::updatePins() {
+void Uart::update() {
+  // Outputs and the receiver's input. In LOOP mode SOUT is held marking and
+  // the transmitter's serial data goes straight to the receiver instead of
+  // SIN.
   bool loop = mcr_ & MCR_LOOP;
   uint8_t modem = modemOutputsFor(mcr_);
   bool line = shifterOutput_ && !(lcr_ & LCR_BREAK);
-  // In LOOP mode SOUT is held marking and the transmitter's serial data goes
-  // straight to the receiver instead of SIN.
   bool serialOutput = loop ? true : line;
   bool receiverInput = loop ? line : serialInput_;
   if (modem != modemOutputs_) {
@@ -322,6 +320,27 @@ void Uart::updatePins() {
   if (receiverInput != receiverInput_) {
     receiverInput_ = receiverInput;
     receiverInputChanged();
+  }
+
+  // Modem-status inputs: the pins, or in LOOP mode the chip's own outputs.
+  uint8_t inputs = loop ? loopedModemInputs(mcr_) : modemInputPins_;
+  uint8_t changed = inputs ^ msrInputs_;
+  if (changed & MSR_CTS)
+    msrDelta_ |= MSR_DCTS;
+  if (changed & MSR_DSR)
+    msrDelta_ |= MSR_DDSR;
+  if (changed & MSR_DCD)
+    msrDelta_ |= MSR_DDCD;
+  // TERI: RI went from active to inactive (the pin from low to high).
+  if ((changed & MSR_RI) && !(inputs & MSR_RI))
+    msrDelta_ |= MSR_TERI;
+  msrInputs_ = inputs;
+
+  // INTR: any enabled source pending.
+  bool intr = interruptId() != IIR_NO_INT;
+  if (intr != intr_) {
+    intr_ = intr;
+    outputs_.interruptChanged(intr);
   }
 }
 

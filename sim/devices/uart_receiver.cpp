@@ -138,7 +138,7 @@ void Uart::deliver(uint8_t data, uint8_t errors) {
     }
     lsrErrors_ |= errors;
   }
-  updateInterrupt();
+  update();
 }
 
 void Uart::takeFromFifo() {
@@ -189,7 +189,7 @@ void Uart::timeoutEvent(Time scheduledAt) {
   if (scheduler_.now() >= timeoutDeadline_) {
     timeoutArmed_ = false;
     timeoutPending_ = true;
-    updateInterrupt();
+    update();
   } else if (timeoutEventAt_ == kNever || timeoutEventAt_ > timeoutDeadline_) {
     Time at = timeoutDeadline_;
     timeoutEventAt_ = at;

@@ -85,7 +85,7 @@ void Uart::transferToShifter() {
   scheduler_.schedule(txFrameStart_ + baudoutTime(frameCycles, txDivisor_), [this] { endFrame(); });
   if (tx_.empty()) {
     transmitterEmptied();
-    updateInterrupt();
+    update();
   }
 }
 
@@ -100,7 +100,7 @@ void Uart::endFrame() {
 
 void Uart::setShifterOutput(bool mark) {
   shifterOutput_ = mark;
-  updatePins();
+  update();
 }
 
 }  // namespace zeltra::sim

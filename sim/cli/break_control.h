@@ -19,8 +19,10 @@ class BreakControl final : public posix::PosixRunControl {
   // poll is the N-th operation. A real Ctrl-C counts at any poll.
   bool breakPending() override;
 
+  // Unwinds back to the front end, which closes the traces and exits.
   [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
 
+  // Polls made so far: the run's console and file operations.
   uint64_t polls() const { return polls_; }
 
  private:

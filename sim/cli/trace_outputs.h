@@ -11,6 +11,7 @@ namespace zeltra::sim::cli {
 
 class TraceOutputs {
  public:
+  // No files yet; open() creates them.
   TraceOutputs();
   ~TraceOutputs();
 

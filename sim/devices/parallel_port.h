@@ -32,6 +32,7 @@ class ParallelPort : public Device {
   uint8_t read(uint16_t port) override;
   void write(uint16_t port, uint8_t value) override;
 
+  // The status register as the printer (or its absence) drives it.
   uint8_t status() const { return status_; }
 
  private:

@@ -55,6 +55,7 @@ class alignas(64) PitCounter {
   // digits in BCD mode), without touching the latch or flip-flops.
   uint16_t count(Time at);
 
+  // The mode last set (0-5) and the GATE input.
   uint8_t mode() const { return mode_; }
   bool gate() const { return gate_; }
 

@@ -25,7 +25,9 @@ class SerialPort : public Device {
   uint8_t read(uint16_t port) override;
   void write(uint16_t port, uint8_t value) override;
 
+  // The UART's registers as they stand, without a bus cycle.
   UartState state() const;
+  // The port as the description gave it.
   const SerialPortConfig& config() const;
 
  private:

@@ -35,13 +35,16 @@ inline uint32_t lineOf(const toml::node& node) {
 // The first error found; once there is one, every later check is skipped.
 class Context {
  public:
+  // Faults will name `file`.
   explicit Context(std::string file) : file_(std::move(file)) {}
 
+  // Keeps this fault unless an earlier one is kept already.
   void fail(uint32_t line, const std::string& key, const std::string& message) {
     if (error_)
       return;
     error_ = LoadError{file_, line, key, message};
   }
+  // Whether a fault is kept, and the fault (only when one is).
   bool failed() const { return error_.has_value(); }
   const LoadError& error() const { return *error_; }
 

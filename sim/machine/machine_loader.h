@@ -27,6 +27,7 @@ struct LoadResult {
   std::optional<MachineDescription> machine;
   std::optional<LoadError> error;
 
+  // True when a machine was read.
   explicit operator bool() const { return machine.has_value(); }
 };
 

@@ -80,8 +80,10 @@ bool isListed(const PortTable& table, uint16_t base) {
   return false;
 }
 
-// Steps 3.1 to 3.6: accepts addresses until an empty, zero or repeated one,
-// the end of the data, or a full list.
+// Each line is one base address in hex. The list ends at the first line
+// that reads as 0 (an empty line too) or repeats an address already listed,
+// at the end of the data, or with the sixteenth address; nothing after that
+// end is read.
 void readAddresses(PortTable& table, LineReader& reader) {
   uint8_t line[kMaxLineLength];
   while (table.count < kMaxPorts) {

@@ -1,4 +1,4 @@
-// Phase A: the list of serial-port base addresses, read from TALVIREN.CFG in
+// The port list: the serial-port base addresses, read from TALVIREN.CFG in
 // the current directory, or written there with the four defaults.
 #pragma once
 

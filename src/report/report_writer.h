@@ -12,6 +12,7 @@ namespace zeltra {
 
 class ReportWriter {
  public:
+  // Writes to `console`, and ends the run through `control` on a break.
   ReportWriter(Console& console, RunControl& control);
 
   // Writes NUL-terminated bytes (CP866) as they stand.

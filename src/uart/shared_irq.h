@@ -7,7 +7,7 @@
 
 namespace zeltra {
 
-// Phase E: every ordered pair of present ports on one line, in row order.
+// Fills irqShare for every ordered pair of present ports on one line, in row order.
 void testSharedIrqs(PortIo& io, PortTable& table);
 
 }  // namespace zeltra

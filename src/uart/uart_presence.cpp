@@ -91,7 +91,7 @@ void restorePorts(PortIo& io, PortTable& table) {
   for (PortIndex n = 1; n <= table.count; ++n) {
     const PortState& port = table.ports[n];
     // Only a UART this run read has a snapshot. A device that did not answer
-    // in phase C has zeros there, and writing them would wipe its divisor,
+    // when probed has zeros there, and writing them would wipe its divisor,
     // drop its modem lines and stop its driver's interrupts.
     if (!port.present)
       continue;

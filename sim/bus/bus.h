@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "sim/bus/device.h"
 #include "hw/board_ports.h"
 #include "hw/port_io.h"
+#include "sim/bus/device.h"
 #include "sim/bus/scheduler.h"
 #include "sim/bus/signal_recorder.h"
 
@@ -21,7 +21,8 @@ class Bus final : public PortIo {
 
   // A bus with nothing mapped, whose accesses each take `busTime` of virtual
   // time; unclaimed ports read as `floating`.
-  explicit Bus(Scheduler& scheduler, Time busTime = kDefaultBusTime, uint8_t floating = kFloatingBus);
+  explicit Bus(Scheduler& scheduler, Time busTime = kDefaultBusTime,
+               uint8_t floating = kFloatingBus);
 
   // Claims ports first..last for a device; a later claim replaces an earlier one.
   void map(uint16_t first, uint16_t last, Device* device);

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "hw/board_ports.h"
 #include "sim/bus/bus.h"
 #include "sim/bus/device.h"
-#include "hw/board_ports.h"
 
 namespace zeltra::sim {
 

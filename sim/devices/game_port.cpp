@@ -6,7 +6,8 @@ namespace zeltra::sim {
 
 GamePort::GamePort(Bus& bus, const GamePortConfig& config)
     : scheduler_(bus.scheduler()),
-      buttonBits_(static_cast<uint8_t>(~(config.buttonsPressed << kGameButtonShift) & kGameButtonMask)) {
+      buttonBits_(
+          static_cast<uint8_t>(~(config.buttonsPressed << kGameButtonShift) & kGameButtonMask)) {
   for (int axis = 0; axis < kGameAxes; ++axis) {
     // An axis time of 0 marks an axis with nothing on it.
     bool resistor = config.joystick && config.axisTime[axis] != 0;

@@ -41,7 +41,8 @@ void Pit8254::write(uint16_t port, uint8_t value) {
 void Pit8254::readBack(uint8_t value, Time now) {
   for (int channel = 0; channel < 3; ++channel) {
     if (value & (kPitReadBackCounter0 << channel)) {
-      counters_[channel].readBack(!(value & kPitReadBackNoCount), !(value & kPitReadBackNoStatus), now);
+      counters_[channel].readBack(!(value & kPitReadBackNoCount), !(value & kPitReadBackNoStatus),
+                                  now);
     }
   }
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "sim/devices/pit_clock.h"
 #include "hw/pit_registers.h"
+#include "sim/devices/pit_clock.h"
 
 namespace zeltra::sim {
 

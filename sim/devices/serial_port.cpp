@@ -11,10 +11,10 @@
 
 #include <array>
 
+#include "hw/uart_registers.h"
 #include "sim/devices/loopback_plug.h"
 #include "sim/devices/serial_card.h"
 #include "sim/devices/uart.h"
-#include "hw/uart_registers.h"
 
 namespace zeltra::sim {
 
@@ -76,8 +76,8 @@ struct SerialPort::Impl final : UartOutputs, PlugInputs {
 SerialPort::Impl::Impl(Bus& portBus, IrqLine* line, SignalRecorder* portRecorder,
                        const SerialPortConfig& portConfig, const std::string& name)
     : base(portConfig.base),
-      faulty(portConfig.faults.appearAt || portConfig.faults.vanishAt || portConfig.faults.stuckIir ||
-             !portConfig.faults.stuckRegisters.empty()),
+      faulty(portConfig.faults.appearAt || portConfig.faults.vanishAt ||
+             portConfig.faults.stuckIir || !portConfig.faults.stuckRegisters.empty()),
       bus(portBus),
       scheduler(portBus.scheduler()),
       config(portConfig),
@@ -86,7 +86,8 @@ SerialPort::Impl::Impl(Bus& portBus, IrqLine* line, SignalRecorder* portRecorder
       plug(makePlug()),
       modemInputPins(plug ? plug->modemInputs() : (portConfig.externalInputs & MSR_INPUTS)),
       rxdPin(plug ? plug->rxd() : true),  // an empty connector's RXD idles marking
-      uart(portBus.scheduler(), portConfig.model, *this, portBus.floatingValue(), modemInputPins, rxdPin),
+      uart(portBus.scheduler(), portConfig.model, *this, portBus.floatingValue(), modemInputPins,
+           rxdPin),
       answerFrom(portConfig.faults.appearAt.value_or(0)),
       answerUntil(portConfig.faults.vanishAt.value_or(kNever)) {
   stuckReads.fill(kNotStuck);

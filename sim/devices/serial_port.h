@@ -8,9 +8,9 @@
 
 #include "sim/bus/bus.h"
 #include "sim/bus/irq_line.h"
+#include "sim/bus/signal_recorder.h"
 #include "sim/devices/serial_port_config.h"
 #include "sim/devices/uart_state.h"
-#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

@@ -9,8 +9,8 @@
 
 #include "sim/bus/bus.h"
 #include "sim/bus/device.h"
-#include "sim/devices/pit8254.h"
 #include "sim/bus/signal_recorder.h"
+#include "sim/devices/pit8254.h"
 
 namespace zeltra::sim {
 

@@ -3,8 +3,8 @@
 // and uart_receiver.cpp.
 #include "sim/devices/uart.h"
 
-#include "sim/devices/uart_state.h"
 #include "hw/uart_registers.h"
+#include "sim/devices/uart_state.h"
 
 namespace zeltra::sim {
 

@@ -11,10 +11,10 @@
 // spacing, the receiver takes the bad stop bit for the next start bit.
 // Departure: the chip finds the edge on its next 16x clock, up to one cycle
 // late; the model samples from the edge itself.
+#include "hw/uart_registers.h"
 #include "sim/devices/uart.h"
 #include "sim/devices/uart_clock.h"
 #include "sim/devices/uart_frame.h"
-#include "hw/uart_registers.h"
 
 namespace zeltra::sim {
 

@@ -13,10 +13,10 @@
 // chip uses LCR and the generator live); a mid-frame change only affects the
 // next frame. The 16550A's delay of the THR-empty interrupt after a FIFO that
 // never held two bytes is not modelled.
+#include "hw/uart_registers.h"
 #include "sim/devices/uart.h"
 #include "sim/devices/uart_clock.h"
 #include "sim/devices/uart_frame.h"
-#include "hw/uart_registers.h"
 
 namespace zeltra::sim {
 

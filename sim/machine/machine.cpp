@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "hw/pic_registers.h"
+#include "hw/pit_registers.h"
 #include "sim/devices/delay_port.h"
 #include "sim/devices/game_port.h"
 #include "sim/devices/parallel_port.h"
@@ -11,8 +13,6 @@
 #include "sim/devices/pit8254.h"
 #include "sim/devices/system_control_port.h"
 #include "sim/devices/system_tick.h"
-#include "hw/pic_registers.h"
-#include "hw/pit_registers.h"
 
 namespace zeltra::sim {
 

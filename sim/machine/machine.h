@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "sim/bus/bus.h"
-#include "sim/devices/serial_port.h"
 #include "sim/bus/irq_line.h"
-#include "sim/machine/machine_description.h"
 #include "sim/bus/signal_recorder.h"
+#include "sim/devices/serial_port.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::sim {
 

@@ -108,7 +108,8 @@ void readUart(Section& section, SerialPortConfig& port) {
     section.context().fail(section.line(), section.keyPath("base"),
                            "missing: the UART's base port");
   }
-  section.integer("base", 0, 0x10000 - kUartRegisterCount, port.base, "a port address, 0 to 0xFFF8");
+  section.integer("base", 0, 0x10000 - kUartRegisterCount, port.base,
+                  "a port address, 0 to 0xFFF8");
   std::string model = "16550A";
   section.text("model", model);
   if (model == "8250") {
@@ -219,7 +220,8 @@ void checkOverlaps(Context& context, const toml::table& root, const MachineDescr
       if (claim.first <= other.last && other.first <= claim.last) {
         context.fail(at != nullptr ? lineOf(*at) : 0, key,
                      "ports " + hexNumber(claim.first) + "-" + hexNumber(claim.last) + " overlap " +
-                         other.owner + " at " + hexNumber(other.first) + "-" + hexNumber(other.last));
+                         other.owner + " at " + hexNumber(other.first) + "-" +
+                         hexNumber(other.last));
         return;
       }
     }

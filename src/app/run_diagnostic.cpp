@@ -23,7 +23,8 @@ void printBanner(ReportWriter& out) {
 
 void runLoopbackTests(PortIo& io, PortTable& table) {
   for (PortIndex i = 1; i <= table.count; ++i) {
-    if (!table.ports[i].present) continue;
+    if (!table.ports[i].present)
+      continue;
     testDataLoopback(io, table, i);
     testSignalLoopback(io, table, i);
   }

@@ -27,13 +27,13 @@ inline constexpr uint16_t kLptRegisterCount = 3;
 
 inline constexpr uint16_t kLptDataOffset = 0;  // In/Out: the data latch
 
-inline constexpr uint16_t kLptStatusOffset = 1;           // In: the printer's signals
-inline constexpr uint8_t kLptStatusNotBusy = 0x80;        //   BUSY, inverted
-inline constexpr uint8_t kLptStatusAck = 0x40;            //   ACK
-inline constexpr uint8_t kLptStatusPaperEnd = 0x20;       //   PAPER END
-inline constexpr uint8_t kLptStatusSelect = 0x10;         //   SELECT
-inline constexpr uint8_t kLptStatusError = 0x08;          //   ERROR (high: no error)
-inline constexpr uint8_t kLptStatusUnused = 0x07;         //   not driven: read as 1
+inline constexpr uint16_t kLptStatusOffset = 1;      // In: the printer's signals
+inline constexpr uint8_t kLptStatusNotBusy = 0x80;   //   BUSY, inverted
+inline constexpr uint8_t kLptStatusAck = 0x40;       //   ACK
+inline constexpr uint8_t kLptStatusPaperEnd = 0x20;  //   PAPER END
+inline constexpr uint8_t kLptStatusSelect = 0x10;    //   SELECT
+inline constexpr uint8_t kLptStatusError = 0x08;     //   ERROR (high: no error)
+inline constexpr uint8_t kLptStatusUnused = 0x07;    //   not driven: read as 1
 // Nothing plugged in: every input pulled high, so BUSY reads as busy (0x7F).
 inline constexpr uint8_t kLptStatusNoPrinter = 0x7F;
 // A printer on line with paper, not busy (0xDF).

@@ -24,9 +24,9 @@ inline constexpr uint8_t kPitSelectChannel2 = 2 << kPitSelectShift;  // 0x80
 inline constexpr uint8_t kPitAccessMask = 0x30;
 inline constexpr uint8_t kPitAccessShift = 4;
 inline constexpr uint8_t kPitAccessLatch = 0x00;
-inline constexpr uint8_t kPitAccessLow = 0x10;       // low byte only
-inline constexpr uint8_t kPitAccessHigh = 0x20;      // high byte only
-inline constexpr uint8_t kPitAccessLowHigh = 0x30;   // low byte, then high byte
+inline constexpr uint8_t kPitAccessLow = 0x10;      // low byte only
+inline constexpr uint8_t kPitAccessHigh = 0x20;     // high byte only
+inline constexpr uint8_t kPitAccessLowHigh = 0x30;  // low byte, then high byte
 // Bits 3-1: the mode; 110 and 111 are modes 2 and 3 again.
 inline constexpr uint8_t kPitModeMask = 0x0E;
 inline constexpr uint8_t kPitModeShift = 1;

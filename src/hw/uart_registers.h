@@ -69,7 +69,8 @@ inline constexpr uint16_t MCR = 4;         // In/Out: modem control
 inline constexpr uint8_t MCR_DTR = 0x01;   //   data terminal ready output
 inline constexpr uint8_t MCR_RTS = 0x02;   //   request to send output
 inline constexpr uint8_t MCR_OUT1 = 0x04;  //   user output 1
-inline constexpr uint8_t MCR_OUT2 = 0x08;  //   user output 2: gates INTR onto the IRQ line on PC cards
+inline constexpr uint8_t MCR_OUT2 =
+    0x08;  //   user output 2: gates INTR onto the IRQ line on PC cards
 inline constexpr uint8_t MCR_LOOP = 0x10;  //   internal loopback
 inline constexpr uint8_t MCR_MASK = 0x1F;  //   bits 5-7 read as 0
 // The four outputs that leave the chip on pins.

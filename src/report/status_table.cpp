@@ -1,7 +1,7 @@
 #include "report/status_table.h"
 
-#include "hw/uart_registers.h"
 #include "base/hex_text.h"
+#include "hw/uart_registers.h"
 #include "report/cp866.h"
 
 namespace zeltra {

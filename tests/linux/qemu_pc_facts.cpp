@@ -61,12 +61,14 @@ void requestLatch(PortIo& io, const char* name, uint16_t base, uint8_t irq) {
 void modemInputs(PortIo& io, const char* name, uint16_t base) {
   const uint8_t savedMcr = io.inByte(base + MCR);
   printf("%s MSR inputs with MCR", name);
-  for (uint8_t mcr : {uint8_t{0}, uint8_t{MCR_DTR | MCR_RTS}, uint8_t{MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2}}) {
+  for (uint8_t mcr :
+       {uint8_t{0}, uint8_t{MCR_DTR | MCR_RTS}, uint8_t{MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2}}) {
     io.outByte(base + MCR, mcr);
     printf(" %02X: %02X", mcr, io.inByte(base + MSR) & 0xF0);
   }
   io.outByte(base + MCR, MCR_DTR | MCR_RTS | MCR_LOOP);
-  printf("; in loop mode with MCR %02X: %02X\r\n", MCR_DTR | MCR_RTS | MCR_LOOP, io.inByte(base + MSR) & 0xF0);
+  printf("; in loop mode with MCR %02X: %02X\r\n", MCR_DTR | MCR_RTS | MCR_LOOP,
+         io.inByte(base + MSR) & 0xF0);
   io.outByte(base + MCR, savedMcr);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
 #include "base/hex_text.h"
+#include "fake_host.h"
 
 namespace zeltra {
 namespace {

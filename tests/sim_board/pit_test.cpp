@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "hw/pit_registers.h"
+#include "quiet_machine.h"
 #include "sim/devices/pit_clock.h"
 #include "sim/devices/pit_counter.h"
-#include "hw/pit_registers.h"
 #include "sim/machine/machine.h"
-#include "quiet_machine.h"
 
 namespace zeltra::sim {
 namespace {

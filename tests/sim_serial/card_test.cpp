@@ -80,7 +80,7 @@ TEST(SerialCard, LineFollowsIntrWhileOut2IsOn) {
   bench.add(portConfig(UartModel::Ns16550A));
   std::vector<bool> levels;
   bench.line.addListener([&](bool level) { levels.push_back(level); });
-  bench.out(MCR, MCR_OUT2);       // quiet: low
+  bench.out(MCR, MCR_OUT2);   // quiet: low
   bench.out(IER, IER_ETBEI);  // interrupting: high
   bench.in(IIR);              // cleared: low
   bench.out(MCR, 0x00);       // driver off: floats high

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "serial_bench.h"
 #include "sim/devices/serial_port.h"
 #include "sim/devices/uart.h"
-#include "serial_bench.h"
 
 namespace zeltra::sim::testing {
 namespace {

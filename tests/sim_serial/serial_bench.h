@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/bus/bus.h"
-#include "sim/devices/serial_port.h"
 #include "hw/uart_registers.h"
+#include "sim/bus/bus.h"
 #include "sim/bus/irq_line.h"
 #include "sim/bus/scheduler.h"
 #include "sim/bus/signal_recorder.h"
+#include "sim/devices/serial_port.h"
 
 namespace zeltra::sim::testing {
 

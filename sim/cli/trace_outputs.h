@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "signal_recorder.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim::cli {
 
 class TraceOutputs {
  public:
+  // No files yet; open() creates them.
   TraceOutputs();
   ~TraceOutputs();
 

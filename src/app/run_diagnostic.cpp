@@ -23,7 +23,8 @@ void printBanner(ReportWriter& out) {
 
 void runLoopbackTests(PortIo& io, PortTable& table) {
   for (PortIndex i = 1; i <= table.count; ++i) {
-    if (!table.ports[i].present) continue;
+    if (!table.ports[i].present)
+      continue;
     testDataLoopback(io, table, i);
     testSignalLoopback(io, table, i);
   }
@@ -36,18 +37,20 @@ uint8_t runDiagnostic(Platform& platform) {
   PortTable table = {};
 
   printBanner(out);
-  loadPortList(table, platform.portList, out);  // A
-  clearResults(table);                          // B
-  probePorts(io, table);                        // C
-  detectIrqsAndFifos(io, table);                // D
-  testSharedIrqs(io, table);                    // E
-  runLoopbackTests(io, table);                  // F
-  restorePorts(io, table);                      // G
-  finishInterruptControllers(io);               // H
-  printStatusTable(out, table);                 // I
-  printSharedIrqSection(out, table);            // J
-  printLoopbackSection(out, table);             // K
-  printParallelAndGamePorts(io, out);           // L
+  loadPortList(table, platform.portList, out);
+  clearResults(table);
+  probePorts(io, table);
+  detectIrqsAndFifos(io, table);
+  testSharedIrqs(io, table);
+  runLoopbackTests(io, table);
+  restorePorts(io, table);
+  finishInterruptControllers(io);
+  // Every port is put back, and the interrupt controllers left as the BIOS
+  // expects, before the result sections are printed.
+  printStatusTable(out, table);
+  printSharedIrqSection(out, table);
+  printLoopbackSection(out, table);
+  printParallelAndGamePorts(io, out);
   out.flush();
   return 0;
 }

@@ -15,7 +15,7 @@ SIM := $(BUILD)/sim/cli/zeltra-sim
 GUEST := $(BUILD)/linux-guest
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build guest demo docs test test-sanitize test-makefiles test-valgrind fuzz format clean
+.PHONY: all deps build guest demo docs test test-sanitize test-makefiles test-valgrind fuzz format format-check clean
 
 all: build
 
@@ -71,6 +71,10 @@ fuzz: deps
 
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# Fails, naming each place, where a tracked source differs from the style.
+format-check: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(MAKEFILES_BUILD) build-fuzz

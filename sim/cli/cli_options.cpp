@@ -1,4 +1,4 @@
-#include "cli_options.h"
+#include "sim/cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "svg_window.h"
+#include "sim/cli/svg_window.h"
 
 namespace zeltra::sim::cli {
 

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "app/run_diagnostic.h"
-#include "break_control.h"
-#include "cli_options.h"
-#include "machine.h"
-#include "machine_loader.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
-#include "presets.h"
-#include "run_figures.h"
-#include "trace_outputs.h"
-#include "utf8_console.h"
+#include "sim/cli/break_control.h"
+#include "sim/cli/cli_options.h"
+#include "sim/cli/run_figures.h"
+#include "sim/cli/trace_outputs.h"
+#include "sim/cli/utf8_console.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
 
 namespace zeltra::sim::cli {
 

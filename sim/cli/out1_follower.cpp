@@ -1,12 +1,12 @@
-#include "out1_follower.h"
+#include "sim/cli/out1_follower.h"
 
-#include "devices/uart.h"
 #include "hw/uart_registers.h"
+#include "sim/devices/uart.h"
 
 namespace zeltra::sim::cli {
 
 bool Out1Follower::pinLevel(size_t index) const {
-  return Uart::modemOutputsFor(machine_->serialPort(index).state().mcr) & OUT1;
+  return Uart::modemOutputsFor(machine_->serialPort(index).state().mcr) & MCR_OUT1;
 }
 
 void Out1Follower::attach(Machine& machine, const std::vector<Port>& ports) {

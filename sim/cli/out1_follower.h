@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "signal_recorder.h"
-#include "trace/timing_svg.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/machine/machine.h"
+#include "sim/trace/timing_svg.h"
 
 namespace zeltra::sim::cli {
 

@@ -1,10 +1,10 @@
-#include "svg_window.h"
+#include "sim/cli/svg_window.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
-#include "trace/time_axis.h"
+#include "sim/trace/time_axis.h"
 
 namespace zeltra::sim::cli {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scheduler.h"
-#include "trace/timing_svg.h"
+#include "sim/bus/scheduler.h"
+#include "sim/trace/timing_svg.h"
 
 namespace zeltra::sim::cli {
 

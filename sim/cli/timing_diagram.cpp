@@ -1,10 +1,10 @@
-#include "timing_diagram.h"
+#include "sim/cli/timing_diagram.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "hw/pic_registers.h"
-#include "trace/time_axis.h"
+#include "sim/trace/time_axis.h"
 
 namespace zeltra::sim::cli {
 

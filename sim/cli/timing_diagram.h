@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/run_observer.h"
-#include "cli_options.h"
-#include "machine.h"
-#include "machine_description.h"
-#include "out1_follower.h"
-#include "trace/timing_svg.h"
+#include "sim/cli/cli_options.h"
+#include "sim/cli/out1_follower.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_description.h"
+#include "sim/trace/timing_svg.h"
 
 namespace zeltra::sim::cli {
 

@@ -1,12 +1,12 @@
-#include "trace_outputs.h"
+#include "sim/cli/trace_outputs.h"
 
 #include <fstream>
 #include <optional>
 
-#include "timing_diagram.h"
-#include "trace_fanout.h"
-#include "trace_text.h"
-#include "trace_vcd.h"
+#include "sim/cli/timing_diagram.h"
+#include "sim/trace/trace_fanout.h"
+#include "sim/trace/trace_text.h"
+#include "sim/trace/trace_vcd.h"
 
 namespace zeltra::sim::cli {
 

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "app/run_observer.h"
-#include "cli_options.h"
-#include "machine.h"
-#include "signal_recorder.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/cli/cli_options.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim::cli {
 
 class TraceOutputs {
  public:
+  // No files yet; open() creates them.
   TraceOutputs();
   ~TraceOutputs();
 

@@ -1,4 +1,4 @@
-#include "trace/svg_text.h"
+#include "sim/trace/svg_text.h"
 
 #include <cmath>
 #include <cstdio>

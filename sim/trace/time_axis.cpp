@@ -1,4 +1,4 @@
-#include "trace/time_axis.h"
+#include "sim/trace/time_axis.h"
 
 #include <algorithm>
 #include <numeric>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 

@@ -1,10 +1,10 @@
-#include "trace/timing_picture.h"
+#include "sim/trace/timing_picture.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "trace/svg_text.h"
-#include "trace/time_axis.h"
+#include "sim/trace/svg_text.h"
+#include "sim/trace/time_axis.h"
 
 namespace zeltra::sim {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 

@@ -1,9 +1,9 @@
-#include "trace/timing_svg.h"
+#include "sim/trace/timing_svg.h"
 
 #include <algorithm>
 
-#include "trace/time_axis.h"
-#include "trace/timing_picture.h"
+#include "sim/trace/time_axis.h"
+#include "sim/trace/timing_picture.h"
 
 namespace zeltra::sim {
 

@@ -48,25 +48,27 @@ uint8_t runDiagnostic(Platform& platform, RunObserver* observer) {
   PortTable table = {};
 
   printBanner(out);
-  loadPortList(table, platform.portList, out);  // A
-  clearResults(table);                          // B
+  loadPortList(table, platform.portList, out);
+  clearResults(table);
   notePhase(observer, RunPhase::Presence);
-  probePorts(io, table);  // C
+  probePorts(io, table);
   notePhase(observer, RunPhase::IrqAndFifo);
-  detectIrqsAndFifos(io, table);  // D
+  detectIrqsAndFifos(io, table);
   notePhase(observer, RunPhase::SharedIrq);
-  testSharedIrqs(io, table);  // E
+  testSharedIrqs(io, table);
   notePhase(observer, RunPhase::Loopback);
-  runLoopbackTests(io, table, observer);  // F
+  runLoopbackTests(io, table, observer);
   notePhase(observer, RunPhase::Restore);
-  restorePorts(io, table);  // G
+  restorePorts(io, table);
   notePhase(observer, RunPhase::InterruptControllerEnd);
-  finishInterruptControllers(io);  // H
+  finishInterruptControllers(io);
+  // Every port is put back, and the interrupt controllers left as the BIOS
+  // expects, before the result sections are printed.
   notePhase(observer, RunPhase::Report);
-  printStatusTable(out, table);        // I
-  printSharedIrqSection(out, table);   // J
-  printLoopbackSection(out, table);    // K
-  printParallelAndGamePorts(io, out);  // L
+  printStatusTable(out, table);
+  printSharedIrqSection(out, table);
+  printLoopbackSection(out, table);
+  printParallelAndGamePorts(io, out);
   out.flush();
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/run_diagnostic.h"
-#include "machine_loader.h"
+#include "sim/machine/machine_loader.h"
 
 namespace zeltra::test {
 

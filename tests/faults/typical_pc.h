@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "fake_host.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::test {
 

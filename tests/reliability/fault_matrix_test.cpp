@@ -8,9 +8,9 @@
 #include "app/run_diagnostic.h"
 #include "code_page_text.h"
 #include "fake_host.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
 
 namespace zeltra {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/run_diagnostic.h"
 #include "fake_host.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra {
 namespace {
@@ -58,7 +58,7 @@ RandomMachine makeMachine(uint32_t seed) {
     port.registers.divisor =
         static_cast<uint16_t>(pick(3) == 0 ? 1 + pick(0xFFFF) : 1u << pick(10));
     // Any frame format, never DLAB: no driver leaves the divisor latch open.
-    port.registers.lcr = static_cast<uint8_t>(random() & ~DLAB);
+    port.registers.lcr = static_cast<uint8_t>(random() & ~LCR_DLAB);
     port.registers.ier = static_cast<uint8_t>(pick(16));
     port.registers.mcr = static_cast<uint8_t>(pick(32));
     port.registers.scr = static_cast<uint8_t>(random());

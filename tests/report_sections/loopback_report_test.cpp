@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
+#include "code_page_text.h"
 #include "fake_host.h"
 #include "report/loopback_report.h"
 #include "report/report_writer.h"
-#include "code_page_text.h"
 
 namespace zeltra {
 namespace {

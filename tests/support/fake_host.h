@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::test {
 

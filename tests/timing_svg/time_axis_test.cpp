@@ -1,7 +1,7 @@
 // The axis of the timing diagram: quiet stretches cut down to breaks, never
 // an edge inside one, one scale outside them, and times written as a person
 // reads them.
-#include "trace/time_axis.h"
+#include "sim/trace/time_axis.h"
 
 #include <gtest/gtest.h>
 

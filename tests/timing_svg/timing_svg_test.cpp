@@ -1,7 +1,7 @@
 // The timing diagram's recorder: which signals it keeps, how a phase's
 // stretch is found, and the phases the diagnostic reports on a whole run,
 // which must leave every port access as it was.
-#include "trace/timing_svg.h"
+#include "sim/trace/timing_svg.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include "app/run_diagnostic.h"
 #include "fake_host.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "trace_text.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/trace/trace_text.h"
 
 namespace zeltra::sim {
 namespace {

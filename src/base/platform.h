@@ -55,12 +55,21 @@ class RunControl {
   virtual bool breakPending() = 0;
 
   // Ends the run at once with this exit code; never returns.
+  //
+  // On DOS and Linux the process ends here. A hosted front end (the
+  // simulator, the tests) may instead throw, unwinding through the core back
+  // to whoever started the run. That is sound because the core polls for a
+  // break only at console and file operations, which come before the first
+  // UART is touched or after every UART has been put back, and because it
+  // holds nothing a destructor would have to release. The core must keep
+  // both so, and a hosted build must compile it with exceptions enabled.
   [[noreturn]] virtual void endRun(uint8_t exitCode) = 0;
 
  protected:
   ~RunControl() = default;
 };
 
+// Everything the diagnostic is run with.
 struct Platform {
   PortIo& io;
   Console& console;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "bus.h"
-#include "devices/serial_port.h"
-#include "irq_line.h"
-#include "machine_description.h"
-#include "signal_recorder.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/irq_line.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/devices/serial_port.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::sim {
 

@@ -7,31 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "scheduler.h"
-#include "serial_port_config.h"
+#include "hw/board_ports.h"
+#include "sim/bus/scheduler.h"
+#include "sim/devices/game_port.h"
+#include "sim/devices/parallel_port.h"
+#include "sim/devices/serial_port_config.h"
 
 namespace zeltra::sim {
-
-struct ParallelPortConfig {
-  uint16_t base = 0x378;
-  bool printer = false;           // a printer attached, on line, with paper
-  std::optional<uint8_t> status;  // a fixed status register value instead
-};
-
-struct GamePortConfig {
-  bool joystick = true;  // a stick attached; without one the axis bits never time out
-  // Time each axis one-shot stays high after the write (stick position), X1 Y1 X2 Y2;
-  // 0 for an axis with nothing on it, whose one-shot never times out.
-  Time axisTime[4] = {500 * kMicrosecond, 500 * kMicrosecond, 500 * kMicrosecond,
-                      500 * kMicrosecond};
-  uint8_t buttonsPressed = 0;  // bit n: button n held down
-};
 
 struct MachineDescription {
   std::string name;
   std::string summary;  // one line for the preset list
   Time busTime = kMicrosecond;
-  uint8_t floatingBus = 0xFF;
+  uint8_t floatingBus = kFloatingBus;
 
   std::vector<SerialPortConfig> serialPorts;
   std::vector<ParallelPortConfig> parallelPorts;

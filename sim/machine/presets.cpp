@@ -1,4 +1,4 @@
-#include "presets.h"
+#include "sim/machine/presets.h"
 
 namespace zeltra::sim {
 

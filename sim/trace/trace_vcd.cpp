@@ -1,4 +1,4 @@
-#include "trace_vcd.h"
+#include "sim/trace/trace_vcd.h"
 
 namespace zeltra::sim {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "signal_recorder.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

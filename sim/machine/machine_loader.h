@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine_description.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::sim {
 
@@ -27,6 +27,7 @@ struct LoadResult {
   std::optional<MachineDescription> machine;
   std::optional<LoadError> error;
 
+  // True when a machine was read.
   explicit operator bool() const { return machine.has_value(); }
 };
 

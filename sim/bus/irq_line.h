@@ -14,6 +14,7 @@ enum class Drive : uint8_t { Released, Low, High };
 
 class IrqLine {
  public:
+  // A line nobody drives yet, at its idle level.
   explicit IrqLine(bool idleLevel = true) : idleLevel_(idleLevel) {}
 
   // Adds a driver, initially released, and returns its slot.
@@ -22,8 +23,10 @@ class IrqLine {
   // Sets one driver's output; the line's level follows at once.
   void drive(int slot, Drive drive);
 
+  // The level now, and the level with every driver released.
   bool level() const { return level_; }
   bool idleLevel() const { return idleLevel_; }
+  // Fits or removes a pull-down; the level follows at once.
   void setIdleLevel(bool idleLevel);
 
   // Called with the new level each time the level changes (the 8259A input,

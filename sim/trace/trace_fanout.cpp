@@ -1,4 +1,4 @@
-#include "trace_fanout.h"
+#include "sim/trace/trace_fanout.h"
 
 namespace zeltra::sim {
 

@@ -1,4 +1,4 @@
-#include "bus.h"
+#include "sim/bus/bus.h"
 
 #include <new>
 

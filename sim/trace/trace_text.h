@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "signal_recorder.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 
@@ -17,6 +17,12 @@ enum class UartModel : uint8_t {
   Ns16550,   // FIFOs that do not work: IIR shows only bit 7 when enabled
   Ns16550A,  // working FIFOs: IIR bits 7 and 6 when enabled
 };
+
+// True for the models that decode FCR; on the 8250 and 16450 a write to
+// offset 2 goes nowhere.
+inline constexpr bool hasFcr(UartModel model) {
+  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
+}
 
 // How the card puts the UART's INTR onto its ISA IRQ line.
 enum class CardDesign : uint8_t {

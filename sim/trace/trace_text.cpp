@@ -1,4 +1,4 @@
-#include "trace_text.h"
+#include "sim/trace/trace_text.h"
 
 namespace zeltra::sim {
 

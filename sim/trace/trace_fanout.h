@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "signal_recorder.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 

@@ -26,7 +26,7 @@ enum ShareResult : uint8_t {
 struct PortState {
   uint8_t hasFifo;           // working FIFOs (16550A)
   uint8_t irq;               // IRQ line driven, 0 none found
-  uint8_t present;           // a UART answered the presence test in phase C
+  uint8_t present;           // a UART answered the presence test when probed
   uint16_t base;             // I/O base address from the port list
   uint8_t savedMcr;          // modem control register as found
   uint8_t savedMsr;          // modem status register as found
@@ -49,7 +49,7 @@ struct PortTable {
   uint8_t count;  // entries 1 to count are in use
 };
 
-// Phase B: clears loopbackDivisor, irq and present of every listed port and
+// Before the probes: clears loopbackDivisor, irq and present of every listed port and
 // rows and columns 1 to count of irqShare; touches nothing else.
 void clearResults(PortTable& table);
 

@@ -1,4 +1,4 @@
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "irq_line.h"
+#include "sim/bus/irq_line.h"
 
 namespace zeltra::sim {
 

@@ -7,10 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "device.h"
+#include "hw/board_ports.h"
 #include "hw/port_io.h"
-#include "scheduler.h"
-#include "signal_recorder.h"
+#include "sim/bus/device.h"
+#include "sim/bus/scheduler.h"
+#include "sim/bus/signal_recorder.h"
 
 namespace zeltra::sim {
 
@@ -18,19 +19,26 @@ class Bus final : public PortIo {
  public:
   static constexpr Time kDefaultBusTime = kMicrosecond;  // one ISA I/O cycle
 
-  explicit Bus(Scheduler& scheduler, Time busTime = kDefaultBusTime, uint8_t floating = 0xFF);
+  // A bus with nothing mapped, whose accesses each take `busTime` of virtual
+  // time; unclaimed ports read as `floating`.
+  explicit Bus(Scheduler& scheduler, Time busTime = kDefaultBusTime,
+               uint8_t floating = kFloatingBus);
 
   // Claims ports first..last for a device; a later claim replaces an earlier one.
   void map(uint16_t first, uint16_t last, Device* device);
   void unmap(uint16_t first, uint16_t last) { map(first, last, nullptr); }
 
+  // The port access of PortIo: the claiming device answers, or the floating
+  // bus; then virtual time moves on by one bus cycle.
   uint8_t inByte(uint16_t port) override;
   void outByte(uint16_t port, uint8_t value) override;
+  // The processor's interrupt flag.
   void disableInterrupts() override;
   void enableInterrupts() override;
 
   // What a port nobody claims reads as: the floating ISA bus.
   uint8_t floatingValue() const { return floating_; }
+  // The bus cycle's length, the interrupt flag, and the accesses made so far.
   Time busTime() const { return busTime_; }
   bool interruptsEnabled() const { return interruptsEnabled_; }
   uint64_t accesses() const { return accesses_; }
@@ -40,6 +48,7 @@ class Bus final : public PortIo {
   // controller can deliver what it holds pending.
   void onInterruptsEnabled(std::function<void()> listener) { onEnable_ = std::move(listener); }
 
+  // Reports every access and the interrupt flag to `recorder` (null: none).
   void setRecorder(SignalRecorder* recorder);
 
  private:

@@ -21,6 +21,7 @@ class Scheduler {
  public:
   using EventId = uint64_t;
 
+  // Virtual time now.
   Time now() const { return now_; }
 
   // Runs `callback` when virtual time reaches `at` (at least now). Events
@@ -40,6 +41,7 @@ class Scheduler {
     runUntil(t);
   }
 
+  // When the earliest scheduled event is due, or kNever.
   Time nextDue() const { return nextDue_; }
 
  private:

@@ -1,18 +1,18 @@
-#include "machine.h"
+#include "sim/machine/machine.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "devices/delay_port.h"
-#include "devices/game_port.h"
-#include "devices/parallel_port.h"
-#include "devices/pic_pair.h"
-#include "devices/pit8254.h"
-#include "devices/system_control_port.h"
-#include "devices/system_tick.h"
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
+#include "sim/devices/delay_port.h"
+#include "sim/devices/game_port.h"
+#include "sim/devices/parallel_port.h"
+#include "sim/devices/pic_pair.h"
+#include "sim/devices/pit8254.h"
+#include "sim/devices/system_control_port.h"
+#include "sim/devices/system_tick.h"
 
 namespace zeltra::sim {
 

@@ -59,7 +59,7 @@ int run(const CliOptions& options, Clock::time_point start) {
 
   std::string error;
   TraceOutputs traces;
-  if (!traces.open(options.traceFile, options.vcdFile, error))
+  if (!traces.open(options, *loaded.machine, error))
     return refuse(error);
 
   posix::PosixConsole stdoutConsole;
@@ -77,13 +77,14 @@ int run(const CliOptions& options, Clock::time_point start) {
     return refuse("cannot install the console-break handlers");
 
   Machine machine(*loaded.machine, traces.recorder());
+  traces.attach(machine);
   RunFigures figures;
   figures.startupSeconds = secondsSince(start);
 
   Platform platform{machine.io(), *console, portList, control};
   int exitCode;
   try {
-    exitCode = runDiagnostic(platform);
+    exitCode = runDiagnostic(platform, traces.runObserver());
   } catch (const RunEnded& ended) {
     exitCode = ended.exitCode;
   }
@@ -92,7 +93,7 @@ int run(const CliOptions& options, Clock::time_point start) {
   figures.portAccesses = machine.bus().accesses();
   figures.operations = control.polls();
   figures.wallSeconds = secondsSince(start);
-  if (!traces.finish(error))
+  if (!traces.finish(machine.now(), error))
     std::cerr << "zeltra-sim: " << error << "\n";
   if (options.stats)
     std::cerr << formatFigures(figures);

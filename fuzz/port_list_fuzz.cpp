@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
 #include "fake_host.h"
 #include "port_list_model.h"
 #include "portlist/port_list.h"

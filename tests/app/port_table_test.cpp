@@ -1,4 +1,4 @@
-#include "app/port_table.h"
+#include "base/port_table.h"
 
 #include <gtest/gtest.h>
 

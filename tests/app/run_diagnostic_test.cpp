@@ -140,6 +140,43 @@ TEST(RunDiagnostic, ConsoleBreakEndsTheRunWith255AndNothingAfterIt) {
   }
 }
 
+// Notes how many port accesses had happened when each phase began.
+class AccessCountingObserver : public RunObserver {
+ public:
+  explicit AccessCountingObserver(const ScriptedPortIo& io) : io_(io) {}
+  std::vector<std::pair<RunPhase, size_t>> begun;
+  void phaseBegins(RunPhase phase, uint16_t) override {
+    begun.push_back({phase, io_.accesses().size()});
+  }
+
+ private:
+  const ScriptedPortIo& io_;
+};
+
+TEST(RunDiagnostic, AnObserverIsToldWhereEachPhaseBeginsAndChangesNothing) {
+  FloatingBusPc plain;
+  ASSERT_EQ(plain.run(), 0);
+  FloatingBusPc pc;
+  AccessCountingObserver observer(pc.io);
+  ASSERT_EQ(runDiagnostic(pc.platform, &observer), 0);
+  EXPECT_EQ(pc.io.accesses(), plain.io.accesses());
+  EXPECT_EQ(pc.console.output, plain.console.output);
+
+  // No UART answers on a floating bus: no port's loopback steps.
+  const size_t endOfH = endOfFinalSequence(pc.io.accesses());
+  const std::vector<std::pair<RunPhase, size_t>> expected = {
+      {RunPhase::Presence, 0},  // the first access of the run is phase C's
+      {RunPhase::IrqAndFifo, observer.begun[1].second},
+      {RunPhase::SharedIrq, observer.begun[1].second},
+      {RunPhase::Loopback, observer.begun[1].second},
+      {RunPhase::Restore, observer.begun[1].second},
+      {RunPhase::InterruptControllerEnd, endOfH - 6},
+      {RunPhase::Report, endOfH},
+  };
+  EXPECT_EQ(observer.begun, expected);
+  EXPECT_GT(observer.begun[1].second, 0u);
+}
+
 TEST(RunDiagnostic, BreakDuringThePortListLeavesTheHardwareUntouched) {
   FloatingBusPc pc;
   pc.control.breakAtPoll = 5;  // four console writes of the banner, then the open

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <string>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "code_page_text.h"
 #include "fake_host.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 #include "loopback/data_loopback.h"
 #include "loopback/signal_loopback.h"
-#include "machine.h"
-#include "machine_description.h"
 #include "report/loopback_report.h"
 #include "report/report_writer.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_description.h"
 #include "whole_run.h"
 
 namespace zeltra {

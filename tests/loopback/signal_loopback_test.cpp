@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 #include "loopback/signal_loopback.h"
 #include "loopback/timed_wait.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hex_text.h"
 #include "fake_host.h"
-#include "portlist/hex_text.h"
 
 namespace zeltra {
 namespace {

@@ -137,7 +137,7 @@ vanish_at_us = 3000
        EXPECT_FALSE(uart.answering);
        // Still quiet, as the probes left it: IER 0 and OUT2 off.
        EXPECT_EQ(uart.ier, 0x00);
-       EXPECT_EQ(uart.mcr & OUT2, 0);
+       EXPECT_EQ(uart.mcr & MCR_OUT2, 0);
        // Nor was its saved IER 0x01 written back once it had gone: nothing
        // else writes 0x01 at base + 1 (the probes and the loopback test
        // write only DLM there, 0x00 and 0xFF).

@@ -57,7 +57,7 @@ RandomMachine makeMachine(uint32_t seed) {
         static_cast<uint16_t>(pick(3) == 0 ? 1 + pick(0xFFFF) : 1u << pick(10));
     // Any frame format, never DLAB: no driver leaves the divisor latch open.
     const uint8_t frame = static_cast<uint8_t>(random());
-    port.registers.lcr = static_cast<uint8_t>(frame & ~DLAB);
+    port.registers.lcr = static_cast<uint8_t>(frame & ~LCR_DLAB);
     port.registers.ier = static_cast<uint8_t>(pick(16));
     port.registers.mcr = static_cast<uint8_t>(pick(32));
     port.registers.scr = static_cast<uint8_t>(random());

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "code_page_text.h"
 #include "fake_host.h"
 #include "report/loopback_report.h"

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "devices/pit_clock.h"
 #include "hw/board_ports.h"
 #include "hw/pit_registers.h"
-#include "machine.h"
 #include "quiet_machine.h"
+#include "sim/devices/pit_clock.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim {
 namespace {

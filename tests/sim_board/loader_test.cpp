@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
 
 namespace zeltra::sim {
 namespace {
@@ -266,7 +266,7 @@ TEST(Loader, FileNameNamesAMachineWithoutOne) {
 }
 
 TEST(Loader, TheDocumentedExampleLoads) {
-  std::ifstream doc(std::string(ZELTRA_SOURCE_DIR) + "/sim/MACHINE-FORMAT.md");
+  std::ifstream doc(std::string(ZELTRA_SOURCE_DIR) + "/sim/machine/MACHINE-FORMAT.md");
   std::stringstream text;
   text << doc.rdbuf();
   std::string all = text.str();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/pic8259.h"
 #include "hw/pic_registers.h"
-#include "machine.h"
 #include "quiet_machine.h"
+#include "sim/devices/pic8259.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim {
 namespace {

@@ -10,12 +10,12 @@
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
-#include "trace_fanout.h"
-#include "trace_text.h"
-#include "trace_vcd.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
+#include "sim/trace/trace_fanout.h"
+#include "sim/trace/trace_text.h"
+#include "sim/trace/trace_vcd.h"
 #include "whole_run.h"
 
 namespace zeltra::sim {
@@ -28,7 +28,7 @@ std::vector<uint8_t> workload(Machine& m) {
   std::vector<uint8_t> reads;
   for (uint16_t offset = 0; offset < 8; ++offset)
     reads.push_back(io.inByte(0x3F8 + offset));
-  io.outByte(0x3F8 + MCR, OUT2 | DTR | RTS);
+  io.outByte(0x3F8 + MCR, MCR_OUT2 | MCR_DTR | MCR_RTS);
   io.outByte(0x3F8 + IER, IER_ETBEI);
   io.outByte(kPicMasterCommand, kOcw3ReadIrr);
   reads.push_back(io.inByte(kPicMasterCommand));

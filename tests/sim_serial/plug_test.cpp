@@ -33,10 +33,10 @@ struct ModemWireCase {
 };
 
 constexpr ModemWireCase kModemWires[] = {
-    {Wire::RtsCts, "COM1.CTS", RTS, MSR_CTS},
-    {Wire::DtrDsr, "COM1.DSR", DTR, MSR_DSR},
-    {Wire::DtrRi, "COM1.RI", DTR, MSR_RI},
-    {Wire::DtrDcd, "COM1.DCD", DTR, MSR_DCD},
+    {Wire::RtsCts, "COM1.CTS", MCR_RTS, MSR_CTS},
+    {Wire::DtrDsr, "COM1.DSR", MCR_DTR, MSR_DSR},
+    {Wire::DtrRi, "COM1.RI", MCR_DTR, MSR_RI},
+    {Wire::DtrDcd, "COM1.DCD", MCR_DTR, MSR_DCD},
 };
 
 TEST(LoopbackPlug, EachWireHasItsOwnDelayOnBothEdges) {
@@ -52,7 +52,7 @@ TEST(LoopbackPlug, EachWireHasItsOwnDelayOnBothEdges) {
   }
   bench.add(config);
   Time on = bench.now();
-  bench.out(MCR, DTR | RTS);
+  bench.out(MCR, MCR_DTR | MCR_RTS);
   bench.wait(50 * kMicrosecond);
   Time off = bench.now();
   bench.out(MCR, 0x00);
@@ -75,7 +75,7 @@ TEST(LoopbackPlug, MsrSeesTheInputOnlyOnceTheDelayHasPassed) {
   config.plug = LoopbackPlug{};
   config.plug->rtsCts.delay = 40 * kMicrosecond;
   bench.add(config);
-  bench.out(MCR, RTS);
+  bench.out(MCR, MCR_RTS);
   bench.wait(30 * kMicrosecond);
   EXPECT_EQ(bench.in(MSR), 0x00);
   bench.wait(10 * kMicrosecond);
@@ -147,7 +147,7 @@ TEST(LoopbackPlug, WithoutAPlugNothingComesBack) {
   SerialBench bench;
   bench.add(portConfig(UartModel::Ns16550A));
   bench.setDivisor(1);
-  bench.out(MCR, DTR | RTS);
+  bench.out(MCR, MCR_DTR | MCR_RTS);
   bench.out(THR, 0x00);
   bench.wait(kMillisecond);
   EXPECT_EQ(bench.in(LSR)&LSR_RECEIVE_MASK, 0);
@@ -238,7 +238,7 @@ TEST(LoopbackPlug, TheChipsOwnLoopDoesNotCrossTheDamagedPlug) {
   config.plug = LoopbackPlug{};
   config.plug->corruptMask = 0xFF;
   bench.add(config);
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
   auto [lsr, received] = echo(bench, 1, 0x5A);
   EXPECT_EQ(lsr, LSR_DR);
   EXPECT_EQ(received, 0x5A);

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "devices/serial_port.h"
-#include "devices/uart.h"
 #include "serial_bench.h"
+#include "sim/devices/serial_port.h"
+#include "sim/devices/uart.h"
 
 namespace zeltra::sim::testing {
 namespace {
@@ -23,7 +23,7 @@ class IgnoredOutputs final : public UartOutputs {
 class ReceiverBench {
  public:
   explicit ReceiverBench(uint8_t lcr = 0x03) {
-    uart.write(LCR, lcr | DLAB);
+    uart.write(LCR, lcr | LCR_DLAB);
     uart.write(DLL, 12);
     uart.write(DLM, 0);
     uart.write(LCR, lcr);

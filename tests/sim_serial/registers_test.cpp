@@ -92,7 +92,7 @@ TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {
   SerialBench bench;
   bench.add(portConfig(GetParam()));
   bench.setDivisor(1);
-  bench.out(MCR, LOOP | RTS);  // loopback: RTS feeds CTS, a delta
+  bench.out(MCR, MCR_LOOP | MCR_RTS);  // loopback: RTS feeds CTS, a delta
   bench.out(THR, 0x11);
   bench.wait(20 * kMicrosecond);  // in the shifter: THR is free
   bench.out(THR, 0x22);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "machine_description.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::test {
 

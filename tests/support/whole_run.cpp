@@ -6,11 +6,11 @@
 
 #include "app/run_diagnostic.h"
 #include "code_page_text.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "trace_fanout.h"
-#include "trace_text.h"
-#include "trace_vcd.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/trace/trace_fanout.h"
+#include "sim/trace/trace_text.h"
+#include "sim/trace/trace_vcd.h"
 
 namespace zeltra::test {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "fake_host.h"
-#include "machine_description.h"
 #include "machine_state.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::test {
 

@@ -13,7 +13,7 @@
 #include "hw/board_ports.h"
 #include "hw/interrupt_controllers.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
+#include "sim/machine/machine.h"
 #include "uart/irq_detection.h"
 #include "uart/shared_irq.h"
 #include "uart/uart_presence.h"

@@ -83,7 +83,8 @@ void printState(PortIo& io) {
     const uint8_t iir = io.inByte(base + IIR);
     const uint8_t mcr = io.inByte(base + MCR);
     io.outByte(base + LCR, lcr | LCR_DLAB);
-    const unsigned divisor = io.inByte(base + DLL) | io.inByte(base + DLM) << 8;
+    const unsigned divisor =
+        static_cast<unsigned>(io.inByte(base + DLL) | io.inByte(base + DLM) << 8);
     io.outByte(base + LCR, lcr);
     printf("%04X: IER %02X IIR %02X LCR %02X MCR %02X divisor %u\r\n", base, ier, iir, lcr, mcr,
            divisor);

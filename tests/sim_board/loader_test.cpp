@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UartOverTheTimer", "[[uart]]\nbase = 0x40\n", 2, "uart[0].base",
                 "overlap the interval timer"},
         BadCase{"UartArrayOfNonTables", "uart = [1]\n", 1, "uart[0]", "expected a table"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(Loader, FileErrorsNameTheFile) {
   std::string path = ::testing::TempDir() + "/bad-machine.toml";

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mode4Case{"ZeroStandsFor65536", 0, true, 2, 0xFFFF},
         Mode4Case{"ZeroAfterAFullPeriodPlus100", 0, true, 1 + 65536 + 100, 65436},
         Mode4Case{"GateLowLoadsButHolds", 100, false, 50, 100}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(PitCounter, GateLowInhibitsCountingAndHighResumes) {
   PitCounter counter;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingleByteAccess,
                          ::testing::Values(SingleByteCase{"LowOnly", kMode4LowOnly, 0x42, 0x0042},
                                            SingleByteCase{"HighOnly", kMode4HighOnly, 0x42,
                                                           0x4200}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& instance) { return instance.param.name; });
 
 TEST(PitCounter, ReadBackLatchesStatusThenCount) {
   PitCounter counter;

@@ -137,8 +137,8 @@ TEST_P(InterruptsPerModel, DisablingASourceDropsIntrAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InterruptsPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& info) {
-                           return std::string("Ns") + modelName(info.param);
+                         [](const auto& instance) {
+                           return std::string("Ns") + modelName(instance.param);
                          });
 
 }  // namespace

@@ -122,8 +122,8 @@ TEST_P(ModemStatusPerModel, LeavingLoopModeShowsTheRealInputsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModemStatusPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& info) {
-                           return std::string("Ns") + modelName(info.param);
+                         [](const auto& instance) {
+                           return std::string("Ns") + modelName(instance.param);
                          });
 
 TEST(Signals, EveryWireIsDeclaredAndReportedWithItsTime) {
@@ -178,7 +178,8 @@ std::vector<WaveRecorder::Change> loopbackRun() {
   config.plug = LoopbackPlug{};
   config.plug->maxGoodBaud = 28'800;
   bench.add(config);
-  for (uint16_t divisor : {1, 4, 48}) {
+  const uint16_t divisors[] = {1, 4, 48};
+  for (uint16_t divisor : divisors) {
     bench.setDivisor(divisor);
     bench.out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2);
     bench.out(IER, IER_ERBFI | IER_ETBEI);

@@ -165,8 +165,10 @@ std::pair<uint8_t, uint8_t> echo(SerialBench& bench, uint16_t divisor, uint8_t b
 
 TEST(LoopbackPlug, SlowCableCorruptsEveryByteAboveItsHighestBaudRate) {
   constexpr uint32_t kMaxGoodBaud = 14'400;
-  for (uint16_t divisor : {1, 2, 4, 6, 8, 9, 16, 48, 64}) {
-    for (uint8_t byte : {0x00, 0x55, 0xA5, 0xFF, 0x7E}) {
+  const uint16_t divisors[] = {1, 2, 4, 6, 8, 9, 16, 48, 64};
+  const uint8_t bytes[] = {0x00, 0x55, 0xA5, 0xFF, 0x7E};
+  for (uint16_t divisor : divisors) {
+    for (uint8_t byte : bytes) {
       SCOPED_TRACE(::testing::Message() << "divisor " << divisor << " byte " << int{byte});
       SerialBench bench;
       SerialPortConfig config = portConfig(UartModel::Ns16550A);

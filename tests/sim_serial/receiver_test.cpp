@@ -35,10 +35,10 @@ class ReceiverBench {
     Time t0 = scheduler.now() + startAt;
     for (size_t i = 0; i < levels.size(); ++i) {
       bool level = levels[i];
-      scheduler.schedule(t0 + static_cast<Time>(i * bitNs),
+      scheduler.schedule(t0 + static_cast<Time>(static_cast<double>(i) * bitNs),
                          [this, level] { uart.setSerialInput(level); });
     }
-    Time end = t0 + static_cast<Time>(levels.size() * bitNs);
+    Time end = t0 + static_cast<Time>(static_cast<double>(levels.size()) * bitNs);
     scheduler.schedule(end, [this] { uart.setSerialInput(true); });
     scheduler.advanceTo(end + static_cast<Time>(2 * bitNs));
   }

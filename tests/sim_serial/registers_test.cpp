@@ -126,8 +126,8 @@ TEST_P(RegistersPerModel, DivisorZeroCountsAsSixtyFiveThousandFiveHundredThirtyS
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RegistersPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& info) {
-                           return std::string("Ns") + modelName(info.param);
+                         [](const auto& instance) {
+                           return std::string("Ns") + modelName(instance.param);
                          });
 
 }  // namespace

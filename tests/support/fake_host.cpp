@@ -6,6 +6,7 @@ namespace zeltra::test {
 
 bool FakeConsole::write(const uint8_t* bytes, uint16_t length) {
   ++writes;
+  attempts.emplace_back(reinterpret_cast<const char*>(bytes), length);
   if (failAtWrite != 0 && (writes == failAtWrite || (failForever && writes > failAtWrite))) {
     return false;
   }
@@ -32,7 +33,7 @@ int16_t FakePortListFile::read(uint8_t* buffer, uint16_t capacity) {
   size_t available = content->size() - position_;
   size_t take = std::min<size_t>({available, capacity, readChunk});
   if (failReadAfter >= 0)
-    take = std::min<size_t>(take, failReadAfter - position_);
+    take = std::min(take, static_cast<size_t>(failReadAfter) - position_);
   std::copy_n(content->data() + position_, take, buffer);
   position_ += take;
   return static_cast<int16_t>(take);
@@ -61,6 +62,15 @@ bool FakePortListFile::close() {
   bool wasOpen = mode_ != Mode::Closed;
   mode_ = Mode::Closed;
   return wasOpen && !failClose;
+}
+
+bool FakeRunControl::breakPending() {
+  if (observe)
+    record.push_back(observe());
+  if (++polls != breakAtPoll)
+    return false;
+  breakTaken = true;
+  return true;
 }
 
 }  // namespace zeltra::test

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
 
 namespace zeltra::sim {
 namespace {
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UartOverTheTimer", "[[uart]]\nbase = 0x40\n", 2, "uart[0].base",
                 "overlap the interval timer"},
         BadCase{"UartArrayOfNonTables", "uart = [1]\n", 1, "uart[0]", "expected a table"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(Loader, FileErrorsNameTheFile) {
   std::string path = ::testing::TempDir() + "/bad-machine.toml";
@@ -266,7 +266,7 @@ TEST(Loader, FileNameNamesAMachineWithoutOne) {
 }
 
 TEST(Loader, TheDocumentedExampleLoads) {
-  std::ifstream doc(std::string(ZELTRA_SOURCE_DIR) + "/sim/MACHINE-FORMAT.md");
+  std::ifstream doc(std::string(ZELTRA_SOURCE_DIR) + "/sim/machine/MACHINE-FORMAT.md");
   std::stringstream text;
   text << doc.rdbuf();
   std::string all = text.str();

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "platform/linux/io_port_claims.h"
 #include "platform/linux/kernel_serial_lines.h"
 #include "platform/linux/serial_line_users.h"

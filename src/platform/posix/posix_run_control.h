@@ -16,7 +16,7 @@
 
 #include <signal.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::posix {
 

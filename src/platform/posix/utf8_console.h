@@ -3,7 +3,7 @@
 // still end in CR LF.
 #pragma once
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::posix {
 

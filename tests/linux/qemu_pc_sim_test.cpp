@@ -1,10 +1,11 @@
-// The simulated PC described as QEMU's guest (qemu-pc.toml) gives the report
-// that zeltra gives in the QEMU guest (expected/defaults/stdout.txt), so a
+// The simulated PC described as QEMU's guest (qemu-pc.toml) gives the
+// reports that zeltra gives in the QEMU guest (expected/<scenario>/), so a
 // change in the core that moves one moves the other, and the QEMU test's
 // expectations can be checked on this machine without booting anything.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,21 +55,38 @@ std::string asExpectedText(const std::string& cp866) {
   return text;
 }
 
-TEST(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
-  sim::LoadResult loaded = sim::loadMachineFile(ZELTRA_QEMU_PC_TOML);
+// The guest's scenarios that run the whole diagnostic as root: the same
+// TALVIREN.CFG (scenarios/<name>/), the same report and the same file after
+// the run (expected/<name>/). In `loopback` the report line of the echo port
+// is the first of its timing-bound forms: the plug's byte is back at once.
+class QemuPcOnTheSimulatedPc : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
+  const std::filesystem::path here = ZELTRA_QEMU_TEST_DIR;
+  const std::string scenario = GetParam();
+  sim::LoadResult loaded = sim::loadMachineFile((here / "qemu-pc.toml").string());
   ASSERT_TRUE(loaded) << loaded.error->describe();
   sim::Machine machine(*loaded.machine);
   test::FakeConsole console;
-  test::FakePortListFile portList;  // no TALVIREN.CFG: the default list
+  test::FakePortListFile portList;  // no TALVIREN.CFG unless the scenario has one
+  const std::filesystem::path listed = here / "scenarios" / scenario / "TALVIREN.CFG";
+  if (std::filesystem::exists(listed))
+    portList.content = readFile(listed.string());
   test::FakeRunControl control;
   Platform platform{machine.io(), console, portList, control};
 
   EXPECT_EQ(runDiagnostic(platform), 0);
-  EXPECT_EQ(asExpectedText(console.output), readFile(ZELTRA_QEMU_EXPECTED_REPORT));
-  // What the guest's `after` scenario shows the run leaving behind.
+  const std::filesystem::path expected = here / "expected" / scenario;
+  EXPECT_EQ(asExpectedText(console.output), readFile((expected / "stdout.txt").string()));
+  ASSERT_TRUE(portList.content);
+  EXPECT_EQ(asExpectedText(*portList.content), readFile((expected / "TALVIREN.CFG.txt").string()));
+  // What the guest's `after` scenario shows a run leaving behind.
   EXPECT_EQ(machine.masterMask(), 0xB8);
   EXPECT_EQ(machine.slaveMask(), 0xFF);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, QemuPcOnTheSimulatedPc,
+                         ::testing::Values("defaults", "listed", "loopback"));
 
 }  // namespace
 }  // namespace zeltra::linux_host

@@ -3,8 +3,9 @@
 # zeltra did in each scenario against expected/<scenario>/.
 #
 # Usage: qemu-test.sh GUEST_DIR BUSYBOX OUT_DIR PROGRAM...
-#   PROGRAM: zeltra, qemu_pc_facts, and zeltra-i386 where it was built; a
-#   scenario whose program is not among them is left out.
+#   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, and zeltra-i386
+#   where it was built; a scenario whose program is not among them is left
+#   out.
 #
 # expected/<scenario>/ holds one file for every file the guest hands out for
 # that scenario, and no others: exit (the exit code), stderr, lockdown, as

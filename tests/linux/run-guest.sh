@@ -17,6 +17,13 @@
 # results out. The kernel is told to leave the ISA UARTs alone
 # (8250.nr_uarts=0) and to use the virtio console. expected/README.md says
 # what each wiring fixes in the reports.
+#
+# no_timer_check: at boot the kernel checks that the timer's interrupt
+# arrives through the I/O APIC by counting ticks over a fixed stretch of its
+# own clock. Under software emulation on a loaded host the ticks come late,
+# the check fails and the kernel routes the timer through the 8259 instead,
+# unmasking IRQ 0 there, which the `before` state would show. Without the
+# check the kernel always takes the I/O APIC, as on a quiet host.
 set -euo pipefail
 
 guest_dir=$1 busybox=$2 scenarios=$3 out=$4
@@ -56,7 +63,7 @@ status=0
 timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
   -kernel "$kernel" -initrd "$out/initramfs.cpio" \
-  -append "console=hvc0 8250.nr_uarts=0 panic=-1" \
+  -append "console=hvc0 8250.nr_uarts=0 no_timer_check panic=-1" \
   -chardev null,id=com1 -chardev null,id=com2 -chardev null,id=com3 \
   -chardev pipe,id=echo,path="$out/echo-port" -chardev null,id=lpt1 \
   -device isa-serial,index=0,chardev=com1 \

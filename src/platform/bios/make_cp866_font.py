@@ -104,9 +104,13 @@ def main():
     lines += ["};", "", "}  // namespace zeltra::bios", ""]
     with open(output, "w") as out:
         out.write("\n".join(lines))
+    printable = [code for code in missing if int(code, 16) >= 0x20]
+    if printable:
+        sys.exit(f"make_cp866_font: {font} has no shape for the CP866 characters "
+                 f"{' '.join(printable)}; choose a font that covers code page 866")
     if missing:
-        print(f"make_cp866_font: {font} has no shape for {' '.join(missing)}; "
-              "they show its replacement shape")
+        print(f"make_cp866_font: {font} has no shape for the control positions "
+              f"{' '.join(missing)}; they show its replacement shape")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,175 @@
+"""Clients of QEMU's two control sockets, as far as the boot tests need them.
+GdbRemote speaks the GDB remote serial protocol to QEMU's gdbstub, which
+stops the emulated PC at a breakpoint, lends its memory for reading and
+writing, and lets it run on. HumanMonitor types commands at QEMU's monitor.
+
+Packets are "$data#checksum", each acknowledged with "+"; QEMU's stop reply
+to "c" comes when a breakpoint is reached.
+"""
+
+import socket
+import time
+
+
+class RemoteError(Exception):
+    pass
+
+
+class GdbRemote:
+    def __init__(self, path, timeout):
+        self.deadline = time.monotonic() + timeout
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        while True:
+            try:
+                self.sock.connect(path)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                if time.monotonic() > self.deadline:
+                    raise RemoteError(f"no gdbstub at {path}")
+                time.sleep(0.05)
+        self.buffer = b""
+        self.breakpoints = []
+        self.stopped_once = False
+
+    def close(self):
+        self.sock.close()
+
+    def _receive_some(self):
+        left = self.deadline - time.monotonic()
+        if left <= 0:
+            raise RemoteError("the emulator did not answer in time")
+        self.sock.settimeout(left)
+        try:
+            data = self.sock.recv(65536)
+        except socket.timeout:
+            raise RemoteError("the emulator did not answer in time") from None
+        if not data:
+            raise RemoteError("the emulator closed the connection")
+        self.buffer += data
+
+    def _packet(self):
+        """The next packet's data; acknowledges it."""
+        while True:
+            self.buffer = self.buffer.lstrip(b"+")
+            start = self.buffer.find(b"$")
+            end = self.buffer.find(b"#", start)
+            if start >= 0 and end >= 0 and len(self.buffer) >= end + 3:
+                data = self.buffer[start + 1:end]
+                self.buffer = self.buffer[end + 3:]
+                self.sock.sendall(b"+")
+                return data.decode("latin-1")
+            self._receive_some()
+
+    def _send(self, data):
+        checksum = sum(data.encode("latin-1")) % 256
+        self.sock.sendall(f"${data}#{checksum:02x}".encode("latin-1"))
+
+    def command(self, data):
+        """Sends one packet and returns the reply (console output skipped)."""
+        self._send(data)
+        while True:
+            reply = self._packet()
+            if reply.startswith("O") and reply != "OK":
+                continue
+            return reply
+
+    def set_breakpoint(self, address):
+        if self.command(f"Z0,{address:x},1") != "OK":
+            raise RemoteError(f"breakpoint at {address:#x} refused")
+        self.breakpoints.append(address)
+
+    def _set_all(self, kind):
+        for address in self.breakpoints:
+            if self.command(f"{kind}0,{address:x},1") != "OK":
+                raise RemoteError(f"breakpoint at {address:#x} not changed")
+
+    def run_to_stop(self):
+        """Lets the PC run until it stops at a breakpoint."""
+        self.resume()
+        self.wait_for_stop()
+
+    def resume(self):
+        """Lets the PC run on; wait_for_stop() takes the stop reply. QEMU
+        would stop again at once at the breakpoint it stands on, so, as gdb
+        does, the breakpoints are lifted for one instruction first."""
+        if self.stopped_once:
+            self._set_all("z")
+            self._send("s")
+            self.wait_for_stop()
+            self._set_all("Z")
+        self._send("c")
+        self.stopped_once = True
+
+    def wait_for_stop(self):
+        while True:
+            reply = self._packet()
+            if reply.startswith("O") and reply != "OK":
+                continue
+            if not reply.startswith(("T05", "S05")):
+                raise RemoteError(f"unexpected stop: {reply}")
+            return
+
+    def read(self, address, length):
+        data = b""
+        while len(data) < length:
+            count = min(1024, length - len(data))
+            reply = self.command(f"m{address + len(data):x},{count:x}")
+            if reply.startswith("E") or len(reply) != 2 * count:
+                raise RemoteError(f"cannot read memory at {address + len(data):#x}: {reply}")
+            data += bytes.fromhex(reply)
+        return data
+
+    def write(self, address, data):
+        if self.command(f"M{address:x},{len(data):x}:{data.hex()}") != "OK":
+            raise RemoteError(f"cannot write memory at {address:#x}")
+
+    def kill(self):
+        checksum = ord("k")
+        try:
+            self.sock.sendall(f"$k#{checksum:02x}".encode())
+        except OSError:
+            pass
+
+
+class HumanMonitor:
+    """QEMU's human monitor on a Unix socket: one command at a time, each
+    answered up to the next "(qemu) " prompt."""
+
+    PROMPT = b"(qemu) "
+
+    def __init__(self, path, timeout):
+        self.deadline = time.monotonic() + timeout
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.buffer = b""
+        self._until_prompt()
+
+    def _until_prompt(self):
+        """The output up to the next prompt."""
+        while self.PROMPT not in self.buffer:
+            left = self.deadline - time.monotonic()
+            if left <= 0:
+                raise RemoteError("the monitor did not answer in time")
+            self.sock.settimeout(left)
+            data = self.sock.recv(65536)
+            if not data:
+                raise RemoteError("the monitor closed the connection")
+            self.buffer += data
+        end = self.buffer.index(self.PROMPT)
+        output = self.buffer[:end]
+        self.buffer = self.buffer[end + len(self.PROMPT):]
+        return output
+
+    def command(self, text):
+        """Types one command; returns what the monitor answered."""
+        self.sock.sendall(text.encode() + b"\n")
+        return self._until_prompt()
+
+    def wait_until_running(self):
+        """Returns once the PC runs again (after the gdbstub's "c", which
+        QEMU may handle after a command typed here)."""
+        while b"running" not in self.command("info status"):
+            time.sleep(0.01)
+
+    def close(self):
+        self.sock.close()

@@ -56,25 +56,44 @@ BREAK_NOTE = "-- Broken off by Ctrl-C or Ctrl-Break --"
 SAVED = "The report is saved as ZELTRA.TXT on the boot disk."
 RESTART = "Press Ctrl-Alt-Del to restart the PC."
 
-# name: (medium, TALVIREN.CFG on the image or None for none, what the run
-# leaves there, break at the start of this function or None)
+
+class Case:
+    def __init__(self, medium, port_list, port_list_after, break_before=None, memory_kb=None):
+        self.medium = medium                    # "floppy" or "disk"
+        self.port_list = port_list              # TALVIREN.CFG on the image, None for none
+        self.port_list_after = port_list_after  # what the run leaves there
+        self.break_before = break_before        # Ctrl-C when the run reaches this function
+        self.memory_kb = memory_kb              # what int 12h answers, when the case changes it
+
+
+PRINT_SHARED_IRQ_SECTION = "_ZN6zeltra21printSharedIrqSectionERNS_12ReportWriterERKNS_9PortTableE"
+SHARED_IRQ_HEADING = "-- Check shared IRQ --"
+
 CASES = {
     # The image as built: the four standard addresses.
-    "floppy_default_list": ("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST, None),
+    "floppy_default_list": Case("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST),
     # Edited with mtools: COM2 is an address where no UART answers, so it
     # gets no line; 3F8 is COM3. The file stays as the user wrote it.
-    "hard_disk_edited_list": ("disk", b"2F8\r\n280\r\n3F8\r\n", b"2F8\r\n280\r\n3F8\r\n", None),
+    "hard_disk_edited_list": Case("disk", b"2F8\r\n280\r\n3F8\r\n", b"2F8\r\n280\r\n3F8\r\n"),
     # No TALVIREN.CFG: the four defaults are used, and no file is made,
     # since the image never allocates disk space.
-    "hard_disk_no_list": ("disk", None, None, None),
+    "hard_disk_no_list": Case("disk", None, None),
     # A list whose first line is empty yields no address: the defaults are
     # written over it in place (its one cluster holds them).
-    "floppy_unusable_list": ("floppy", b"\r\n3F8\r\n", DEFAULT_PORT_LIST, None),
+    "floppy_unusable_list": Case("floppy", b"\r\n3F8\r\n", DEFAULT_PORT_LIST),
     # Ctrl-C while the report is written: it is acted on at the first
     # console write of the shared-IRQ section, after the status table.
-    "floppy_break_in_report": ("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
-                               "_ZN6zeltra21printSharedIrqSectionERNS_12ReportWriterERKNS_9PortTableE"),
+    "floppy_break_in_report": Case("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
+                                   break_before=PRINT_SHARED_IRQ_SECTION),
+    # A PC with 128 KB of conventional memory (the BIOS's count at 40:13 is
+    # lowered before the program starts): refused with a message, nothing
+    # touched.
+    "floppy_too_little_memory": Case("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
+                                     memory_kb=128),
 }
+BIOS_MEMORY_SIZE = 0x413
+REFUSAL = ["ZELTRA needs 192 KB of conventional memory.", RESTART]
+NO_REPORT_YET = b"No report yet: boot a PC from this disk and ZELTRA saves its report here.\r\n"
 
 MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null")
 
@@ -241,34 +260,70 @@ def cut_before(report, heading):
     return text[:text.index(heading + "\r\n")].encode("cp866")
 
 
-def run_case(args, folder):
-    medium, port_list, port_list_after, break_symbol = CASES[args.case]
-    run_emulator, echo_kind, machine_name = emulators.EMULATORS[args.emulator]
+def prepare_image(args, case, folder, failures):
     image = folder / "zeltra.img"
     shutil.copyfile(args.image, image)
-    if port_list is None:
+    if case.port_list is None:
         mtools("mdel", "-i", str(image), "::TALVIREN.CFG")
     else:
         source = folder / "TALVIREN.CFG"
-        source.write_bytes(port_list)
+        source.write_bytes(case.port_list)
         mtools("mcopy", "-o", "-i", str(image), str(source), "::TALVIREN.CFG")
-    failures = []
-    if read_file(image, "TALVIREN.CFG") != port_list:
+    if read_file(image, "TALVIREN.CFG") != case.port_list:
         failures.append("TALVIREN.CFG on the image before the run is not the case's")
+    return image
 
-    wait_address = symbol(args.elf, "zeltraWaitForKey")
-    break_address = symbol(args.elf, break_symbol) if break_symbol else None
+
+def check_file_system(image, case, failures):
+    if read_file(image, "TALVIREN.CFG") != case.port_list_after:
+        failures.append(f"TALVIREN.CFG after the run is {read_file(image, 'TALVIREN.CFG')!r}, "
+                        f"not {case.port_list_after!r}")
+    fsck = subprocess.run(["fsck.fat", "-n", str(image)], capture_output=True, text=True)
+    if fsck.returncode != 0:
+        failures.append(f"fsck.fat finds the file system damaged:\n{fsck.stdout}{fsck.stderr}")
+
+
+def check_refusal(stops, image, case, failures):
+    shown = [line.rstrip() for line in rows(stops.screens[0])]
+    for line in REFUSAL:
+        if line not in shown:
+            failures.append(f"the screen lacks {line!r}:\n" + "\n".join(shown))
+    saved = read_file(image, "ZELTRA.TXT")
+    if saved is None or not saved.startswith(NO_REPORT_YET):
+        failures.append("ZELTRA.TXT was written although the program refused to run")
+    check_file_system(image, case, failures)
+    return failures
+
+
+def run_case(args, folder):
+    case = CASES[args.case]
+    run_emulator, echo_kind, machine_name = emulators.EMULATORS[args.emulator]
+    failures = []
+    image = prepare_image(args, case, folder, failures)
+
+    if case.memory_kb is not None:
+        wait_address = symbol(args.elf, "zeltraRefused")
+        injection = emulators.Injection(symbol(args.elf, "_start"), BIOS_MEMORY_SIZE,
+                                        case.memory_kb.to_bytes(2, "little"))
+        keys = []
+    else:
+        wait_address = symbol(args.elf, "zeltraWaitForKey")
+        injection = (emulators.ctrl_c_at(symbol(args.elf, case.break_before))
+                     if case.break_before else None)
+        keys = KEYS
     echo = EchoServer(echo_kind)
     try:
-        stops = run_emulator(image, medium, echo.port, wait_address, KEYS, break_address, folder)
+        stops = run_emulator(image, case.medium, echo.port, wait_address, keys, injection, folder)
     finally:
         echo.stop()
     print(f"{args.emulator} {args.case}: boot to report {stops.first_stop_seconds:.2f} s, "
           f"echo server returned {echo.echoed} bytes")
+    if case.memory_kb is not None:
+        return check_refusal(stops, image, case, failures)
 
-    report = simulated_report(args.sim, HERE / machine_name, port_list, folder)
-    if break_symbol:
-        report = cut_before(report, "-- Check shared IRQ --") + (BREAK_NOTE + "\r\n").encode()
+    report = simulated_report(args.sim, HERE / machine_name, case.port_list, folder)
+    if case.break_before:
+        report = cut_before(report, SHARED_IRQ_HEADING) + (BREAK_NOTE + "\r\n").encode()
     expected_log = report
     # The screen cannot show trailing blanks.
     expected = [line.rstrip() for line in
@@ -278,7 +333,7 @@ def run_case(args, folder):
     if tops != expected_tops(len(expected)):
         failures.append(f"pages began at lines {tops}, keys {KEYS} should show "
                         f"{expected_tops(len(expected))}")
-    listed = (port_list or DEFAULT_PORT_LIST).split(b"\r\n")
+    listed = (case.port_list or DEFAULT_PORT_LIST).split(b"\r\n")
     bases = [int(line, 16) for line in listed if line.strip()]
     echo_com = bases.index(ECHO_BASE) + 1 if ECHO_BASE in bases else None
     held_actual, cell = hold_echo_cell(actual, echo_com, failures, "screen")
@@ -292,9 +347,7 @@ def run_case(args, folder):
             difflib_lines(held_expected, held_actual)))
 
     # The image after the run.
-    if read_file(image, "TALVIREN.CFG") != port_list_after:
-        failures.append(f"TALVIREN.CFG after the run is {read_file(image, 'TALVIREN.CFG')!r}, "
-                        f"not {port_list_after!r}")
+    check_file_system(image, case, failures)
     saved = read_file(image, "ZELTRA.TXT")
     if saved is None or len(saved) != REPORT_FILE_SIZE:
         failures.append(f"ZELTRA.TXT is {len(saved) if saved else 'missing'}, "
@@ -310,9 +363,6 @@ def run_case(args, folder):
         if held_file != held_log:
             failures.append("ZELTRA.TXT does not hold the report:\n" + "\n".join(
                 difflib_lines(held_log, held_file)))
-    fsck = subprocess.run(["fsck.fat", "-n", str(image)], capture_output=True, text=True)
-    if fsck.returncode != 0:
-        failures.append(f"fsck.fat finds the file system damaged:\n{fsck.stdout}{fsck.stderr}")
     return failures
 
 

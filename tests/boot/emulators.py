@@ -9,8 +9,9 @@ Unix socket (gdb_remote.py), and keys reach the guest through its emulated
 keyboard: the monitor's sendkey, typed once the PC runs again (QEMU drops
 input while it is stopped) and the program waits in int 16h for it. Bochs' debugger runs from a command file,
 so the whole sequence is written out beforehand; its keys are put straight
-into the BIOS keyboard buffer. The break key, Ctrl-C, is put into that
-buffer in both, at a breakpoint, so it arrives at a fixed point of the run.
+into the BIOS keyboard buffer. A case may change memory at one breakpoint
+before the first stop: the break key, Ctrl-C, is put into that buffer in
+both, so it arrives at a fixed point of the run.
 
 Every emulator run is bounded: a run that does not reach its last stop in
 time is killed and fails the test.
@@ -60,7 +61,18 @@ class Stops:
         self.first_stop_seconds = None
 
 
-def qemu_run(image, medium, echo_port, wait_address, keys, break_address, folder):
+class Injection:
+    """At the program's `address`, write `data` to physical `memory`."""
+
+    def __init__(self, address, memory, data):
+        self.address, self.memory, self.data = address, memory, data
+
+
+def ctrl_c_at(address):
+    return Injection(address, BUFFER_HEAD, one_key_buffer("ctrl-c"))
+
+
+def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
     qemu = shutil.which("qemu-system-i386")
     if not qemu:
         raise EmulatorMissing("qemu-system-i386")
@@ -92,10 +104,10 @@ def qemu_run(image, medium, echo_port, wait_address, keys, break_address, folder
         monitor = HumanMonitor(str(monitor_path), RUN_TIMEOUT)
         remote.command("?")
         remote.set_breakpoint(LOAD_ADDRESS + wait_address)
-        if break_address is not None:
-            remote.set_breakpoint(LOAD_ADDRESS + break_address)
+        if injection is not None:
+            remote.set_breakpoint(LOAD_ADDRESS + injection.address)
             remote.run_to_stop()
-            remote.write(BUFFER_HEAD, one_key_buffer("ctrl-c"))
+            remote.write(injection.memory, injection.data)
         remote.run_to_stop()
         stops.first_stop_seconds = time.monotonic() - started
         stops.screens.append(remote.read(SCREEN_ADDRESS, SCREEN_BYTES))
@@ -141,7 +153,7 @@ com4: enabled=1, mode=null
 """
 
 
-def bochs_run(image, medium, echo_port, wait_address, keys, break_address, folder):
+def bochs_run(image, medium, echo_port, wait_address, keys, injection, folder):
     bochs = shutil.which("bochs")
     script = shutil.which("script")
     if not bochs or not script or not os.path.exists("/usr/share/bochs/BIOS-bochs-latest"):
@@ -157,13 +169,16 @@ def bochs_run(image, medium, echo_port, wait_address, keys, break_address, folde
                                           echo_port=echo_port))
     pages = [folder / f"screen{n}.bin" for n in range(len(keys) + 1)]
 
+    def put(memory, data):
+        return [f"setpmem {memory + k:#x} 1 {byte:#x}" for k, byte in enumerate(data)]
+
     def put_key(key):
-        word = KEYS[key]
-        return [f"setpmem 0x41a 2 0x1e", f"setpmem 0x41c 2 0x20", f"setpmem 0x41e 2 {word:#x}"]
+        return put(BUFFER_HEAD, one_key_buffer(key))
 
     commands = [f"lb {LOAD_ADDRESS + wait_address:#x}"]
-    if break_address is not None:
-        commands += [f"lb {LOAD_ADDRESS + break_address:#x}", "c"] + put_key("ctrl-c")
+    if injection is not None:
+        commands += [f"lb {LOAD_ADDRESS + injection.address:#x}", "c"]
+        commands += put(injection.memory, injection.data)
     commands.append("c")
     for n, page in enumerate(pages):
         commands.append(f'writemem "{page}" {SCREEN_ADDRESS:#x} {SCREEN_BYTES}')

@@ -79,15 +79,18 @@ _start:
 .Lfail:
     lodsb
     test %al, %al
-    jz .Lhalt
+    jz zeltraRefused
     mov $0x0E, %ah
     xor %bx, %bx
     int $0x10
     jmp .Lfail
-.Lhalt:
+
+    # The message is on the screen: wait for Ctrl-Alt-Del.
+    .globl zeltraRefused
+zeltraRefused:
     sti
     hlt
-    jmp .Lhalt
+    jmp zeltraRefused
 
 .LmessageNot386:
     .ascii "ZELTRA needs an 80386 processor or later.\r\n"

@@ -6,20 +6,19 @@
 
 #include <stdint.h>
 
+#include "platform/bios/sector_device.h"
+
 namespace zeltra::bios {
 
-inline constexpr uint16_t kSectorSize = 512;
-
-class BiosDisk {
+class BiosDisk final : public SectorDevice {
  public:
   explicit BiosDisk(uint8_t drive) : drive_(drive) {}
 
-  // Reads one sector into `buffer` (512 bytes); false on a disk error.
-  bool read(uint32_t sector, uint8_t* buffer);
+  // Reads one sector, tried three times with a drive reset in between.
+  bool read(uint32_t sector, uint8_t* buffer) override;
 
-  // Writes one sector from `buffer`; false on a disk error (a
-  // write-protected medium among them).
-  bool write(uint32_t sector, const uint8_t* buffer);
+  // Writes one sector, tried the same way.
+  bool write(uint32_t sector, const uint8_t* buffer) override;
 
  private:
   bool transfer(bool toDisk, uint32_t sector, uint8_t* buffer);

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "platform/bios/bios_disk.h"
+#include "platform/bios/sector_device.h"
 
 namespace zeltra::bios {
 
@@ -36,7 +36,7 @@ class ByteSource {
 
 class Fat12Volume {
  public:
-  explicit Fat12Volume(BiosDisk& disk) : disk_(disk) {}
+  explicit Fat12Volume(SectorDevice& disk) : disk_(disk) {}
 
   // Reads the boot sector and the first FAT, once; false when the medium
   // cannot be read or holds no FAT12 file system with 512-byte sectors.
@@ -77,7 +77,7 @@ class Fat12Volume {
 
   static constexpr uint16_t kMaxFatSectors = 12;  // 4084 clusters of 12 bits
 
-  BiosDisk& disk_;
+  SectorDevice& disk_;
   bool tried_ = false;
   bool mounted_ = false;
   uint8_t sectorsPerCluster_ = 0;

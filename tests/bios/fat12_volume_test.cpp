@@ -1,0 +1,88 @@
+// The FAT12 reader over images that mkfs.fat and mtools make.
+#include "platform/bios/fat12_volume.h"
+
+#include <gtest/gtest.h>
+
+#include "disk_image.h"
+
+namespace zeltra::bios {
+namespace {
+
+using test::DiskImage;
+
+TEST(Fat12Volume, FindsFilesByTheirDirectoryNameAndNothingElse) {
+  DiskImage disk = DiskImage::make({{"TALVIREN.CFG", "3F8\r\n"}, {"ZELTRA.TXT", "x"}});
+  disk.mtools("mmd -i IMG ::SUB");
+  Fat12Volume volume(disk);
+  DirectoryEntry entry;
+  ASSERT_TRUE(volume.findFile("TALVIRENCFG", entry));
+  EXPECT_EQ(entry.size, 5u);
+  EXPECT_NE(entry.firstCluster, 0u);
+  EXPECT_TRUE(volume.findFile("ZELTRA  TXT", entry));
+  EXPECT_FALSE(volume.findFile("SUB        ", entry));  // a directory
+  EXPECT_FALSE(volume.findFile("ZELTRA  BIN", entry));
+}
+
+TEST(Fat12Volume, RefusesAMediumWithoutAFat12FileSystem) {
+  DiskImage disk = DiskImage::make({{"TALVIREN.CFG", "3F8\r\n"}});
+  std::fill(disk.bytes.begin(), disk.bytes.begin() + kSectorSize, 0);
+  Fat12Volume volume(disk);
+  DirectoryEntry entry;
+  EXPECT_FALSE(volume.mount());
+  EXPECT_FALSE(volume.findFile("TALVIRENCFG", entry));
+}
+
+TEST(Fat12Volume, CountsTheClustersOfAChain) {
+  const struct {
+    size_t size;
+    uint16_t clusters;
+  } cases[] = {{1, 1}, {512, 1}, {513, 2}, {5000, 10}};
+  for (const auto& c : cases) {
+    DiskImage disk = DiskImage::make({{"A.BIN", std::string(c.size, 'a')}});
+    Fat12Volume volume(disk);
+    DirectoryEntry entry;
+    ASSERT_TRUE(volume.findFile("A       BIN", entry));
+    EXPECT_EQ(volume.chainLength(entry.firstCluster), c.clusters) << c.size << " bytes";
+  }
+}
+
+TEST(Fat12Volume, FollowsAFragmentedChain) {
+  // B's two clusters are freed, so D fills that gap and goes on after C.
+  DiskImage disk = DiskImage::make({{"A.BIN", std::string(1024, 'a')},
+                                    {"B.BIN", std::string(1024, 'b')},
+                                    {"C.BIN", std::string(512, 'c')}});
+  disk.mtools("mdel -i IMG ::B.BIN");
+  disk.add({"D.BIN", std::string(3000, 'd')});
+  Fat12Volume volume(disk);
+  DirectoryEntry c, d;
+  ASSERT_TRUE(volume.findFile("C       BIN", c));
+  ASSERT_TRUE(volume.findFile("D       BIN", d));
+  EXPECT_EQ(volume.chainLength(d.firstCluster), 6u);
+  const uint16_t second = volume.nextCluster(d.firstCluster);
+  EXPECT_EQ(second, d.firstCluster + 1);
+  EXPECT_EQ(volume.nextCluster(second), c.firstCluster + 1);  // over C
+}
+
+TEST(Fat12Volume, ABrokenChainHasNoLength) {
+  DiskImage disk = DiskImage::make({{"A.BIN", std::string(1500, 'a')}});
+  Fat12Volume probe(disk);
+  DirectoryEntry entry;
+  ASSERT_TRUE(probe.findFile("A       BIN", entry));
+  // Mark the second cluster free in the first FAT (sector 1).
+  const uint16_t second = probe.nextCluster(entry.firstCluster);
+  uint8_t* fat = disk.bytes.data() + kSectorSize;
+  uint8_t* at = fat + second + second / 2;
+  if (second & 1) {
+    at[0] &= 0x0F;
+    at[1] = 0;
+  } else {
+    at[0] = 0;
+    at[1] &= 0xF0;
+  }
+  Fat12Volume volume(disk);
+  ASSERT_TRUE(volume.findFile("A       BIN", entry));
+  EXPECT_EQ(volume.chainLength(entry.firstCluster), 0u);
+}
+
+}  // namespace
+}  // namespace zeltra::bios

@@ -15,18 +15,24 @@ class RemoteError(Exception):
     pass
 
 
+def connect(path, deadline):
+    """Connects to a Unix socket that QEMU makes as it starts, waiting for it."""
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    while True:
+        try:
+            sock.connect(path)
+            return sock
+        except (FileNotFoundError, ConnectionRefusedError):
+            if time.monotonic() > deadline:
+                sock.close()
+                raise RemoteError(f"no socket at {path}") from None
+            time.sleep(0.05)
+
+
 class GdbRemote:
     def __init__(self, path, timeout):
         self.deadline = time.monotonic() + timeout
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        while True:
-            try:
-                self.sock.connect(path)
-                break
-            except (FileNotFoundError, ConnectionRefusedError):
-                if time.monotonic() > self.deadline:
-                    raise RemoteError(f"no gdbstub at {path}")
-                time.sleep(0.05)
+        self.sock = connect(path, self.deadline)
         self.buffer = b""
         self.breakpoints = []
         self.stopped_once = False
@@ -139,8 +145,7 @@ class HumanMonitor:
 
     def __init__(self, path, timeout):
         self.deadline = time.monotonic() + timeout
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(path)
+        self.sock = connect(path, self.deadline)
         self.buffer = b""
         self._until_prompt()
 

@@ -8,6 +8,8 @@
 // calls zeltraMain, which never returns. A PC that cannot run the program
 // gets a message and waits to be restarted.
 
+#include "platform/real_mode/require_386.h"
+
 asm(R"(
     .pushsection .text.zeltra_entry,"ax",@progbits
     .code16
@@ -29,29 +31,8 @@ _start:
     cld
     mov %dl, zeltraBootDrive
 
-    # An 8086 keeps FLAGS bits 12-15 set whatever is written to them; a 286
-    # in real mode keeps them clear. Only a 386 or later lets bits 12-14 be
-    # set. Run in plain 8086 code until this is settled.
-    pushf
-    pop %ax
-    mov %ax, %bx
-    and $0x0FFF, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    and $0xF000, %ax
-    cmp $0xF000, %ax
-    je .Lnot386
-    mov $0x7000, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    push %bx
-    popf
-    test $0x7000, %ax
-    jz .Lnot386
+    # Plain 8086 code until the processor is known to be a 386 or later.
+    zeltraRequire386 .Lnot386
 
     # Int 12h: the KB of conventional memory below the BIOS's own data.
     int $0x12

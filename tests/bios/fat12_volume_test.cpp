@@ -84,5 +84,41 @@ TEST(Fat12Volume, ABrokenChainHasNoLength) {
   EXPECT_EQ(volume.chainLength(entry.firstCluster), 0u);
 }
 
+// Writes nothing, whatever it was asked to write.
+class Zeros final : public ByteSource {
+ public:
+  void fill(uint32_t, uint8_t* to, uint16_t count) override {
+    for (uint16_t k = 0; k < count; ++k)
+      to[k] = 0;
+  }
+};
+
+TEST(Fat12Volume, WritesNothingToAMediumSwappedSinceItWasMounted) {
+  const struct {
+    const char* what;
+    void (*swap)(DiskImage&);
+  } cases[] = {
+      {"another disk (another volume serial)", [](DiskImage& disk) { disk.bytes[0x27] ^= 0xFF; }},
+      {"the file replaced meanwhile",
+       [](DiskImage& disk) {
+         disk.mtools("mdel -i IMG ::TALVIREN.CFG");
+         disk.add({"TALVIREN.CFG", std::string(1500, '1')});
+       }},
+      {"the file's entry changed",
+       [](DiskImage& disk) { disk.mtools("mattrib -i IMG +h ::TALVIREN.CFG"); }},
+  };
+  for (const auto& c : cases) {
+    DiskImage disk = DiskImage::make({{"TALVIREN.CFG", "0\r\n"}});
+    Fat12Volume volume(disk);
+    DirectoryEntry entry;
+    ASSERT_TRUE(volume.findFile("TALVIRENCFG", entry));
+    c.swap(disk);
+    const std::vector<uint8_t> swapped = disk.bytes;
+    Zeros zeros;
+    EXPECT_FALSE(volume.rewriteData(entry, 3, zeros)) << c.what;
+    EXPECT_TRUE(disk.bytes == swapped) << c.what << ": written";
+  }
+}
+
 }  // namespace
 }  // namespace zeltra::bios

@@ -387,24 +387,26 @@ def main():
     if args.keep:
         shutil.rmtree(args.keep, ignore_errors=True)
         args.keep.mkdir(parents=True)
-        folder_context = None
+        folder_context = False
         folder = args.keep.resolve()
     else:
-        folder_context = tempfile.TemporaryDirectory(prefix="zeltra-boot-")
-        folder = pathlib.Path(folder_context.name)
+        folder_context = True
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="zeltra-boot-"))
     try:
         failures = run_case(args, folder)
     except emulators.EmulatorMissing as missing:
         print(f"boot_test: skipped, {missing} is not installed")
         return 1 if os.environ.get("ZELTRA_REQUIRE_EMULATORS") == "1" else SKIP
     except RuntimeError as error:
-        print(f"boot_test: {error}")
-        return 1
-    finally:
-        if folder_context:
-            folder_context.cleanup()
+        failures = [str(error)]
     for failure in failures:
         print(f"FAIL: {failure}")
+    if folder_context:
+        if failures:
+            # The emulator's logs and the image stay for a look.
+            print(f"boot_test: the run's files are kept in {folder}")
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
     return 1 if failures else 0
 
 

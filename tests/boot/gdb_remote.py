@@ -170,10 +170,16 @@ class HumanMonitor:
         self.sock.sendall(text.encode() + b"\n")
         return self._until_prompt()
 
-    def wait_until_running(self):
+    def wait_until_running(self, seconds=30):
         """Returns once the PC runs again (after the gdbstub's "c", which
         QEMU may handle after a command typed here)."""
-        while b"running" not in self.command("info status"):
+        deadline = time.monotonic() + seconds
+        while True:
+            status = self.command("info status")
+            if b"running" in status:
+                return
+            if time.monotonic() > deadline:
+                raise RemoteError(f"the PC did not run on: {status.decode(errors='replace')!r}")
             time.sleep(0.01)
 
     def close(self):

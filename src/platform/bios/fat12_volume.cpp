@@ -37,6 +37,8 @@ bool Fat12Volume::mount() {
 bool Fat12Volume::readBootSector() {
   if (!disk_.read(0, sector_))
     return false;
+  for (uint16_t k = 0; k < kSectorSize; ++k)
+    bootSector_[k] = sector_[k];
   // The parameter block, at its fixed offsets in the boot sector.
   const uint16_t bytesPerSector = word(sector_ + 0x0B);
   sectorsPerCluster_ = sector_[0x0D];
@@ -135,7 +137,35 @@ uint32_t Fat12Volume::firstSector(uint16_t cluster) const {
   return dataStart_ + static_cast<uint32_t>(cluster - kFirstDataCluster) * sectorsPerCluster_;
 }
 
+bool Fat12Volume::entryUnchanged(const DirectoryEntry& entry) {
+  if (!disk_.read(entry.sector, sector_))
+    return false;
+  const uint8_t* e = sector_ + entry.offset;
+  return e[11] == entry.attributes && word(e + 26) == entry.firstCluster &&
+         doubleWord(e + 28) == entry.size;
+}
+
+bool Fat12Volume::stillMounted(const DirectoryEntry& entry) {
+  if (!mounted_ || !disk_.read(0, sector_))
+    return false;
+  for (uint16_t k = 0; k < kSectorSize; ++k) {
+    if (sector_[k] != bootSector_[k])
+      return false;
+  }
+  for (uint16_t s = 0; s < sectorsPerFat_; ++s) {
+    if (!disk_.read(reservedSectors_ + s, sector_))
+      return false;
+    for (uint16_t k = 0; k < kSectorSize; ++k) {
+      if (sector_[k] != fat_[s * kSectorSize + k])
+        return false;
+    }
+  }
+  return entryUnchanged(entry);
+}
+
 bool Fat12Volume::rewriteData(const DirectoryEntry& entry, uint32_t length, ByteSource& source) {
+  if (!stillMounted(entry))
+    return false;
   uint16_t cluster = entry.firstCluster;
   uint32_t done = 0;
   while (done < length) {

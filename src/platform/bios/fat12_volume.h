@@ -65,13 +65,21 @@ class Fat12Volume {
 
   // Rewrites the first `length` bytes of a file's data from `source`, the
   // last sector filled up with zeros. The file's chain must hold them.
+  // Writes nothing unless the medium is still the one mounted (see below).
   bool rewriteData(const DirectoryEntry& entry, uint32_t length, ByteSource& source);
 
-  // Sets the size in a file's directory entry.
+  // Sets the size in a file's directory entry, if the entry still says
+  // what `entry` does.
   bool setSize(const DirectoryEntry& entry, uint32_t size);
 
  private:
   bool readBootSector();
+  // True when the drive still holds the medium that was mounted: its boot
+  // sector and first FAT read as they did, and the file's directory entry
+  // says what `entry` does. A floppy swapped during the run fails this, so
+  // nothing is ever written to a disk the program did not boot from.
+  bool stillMounted(const DirectoryEntry& entry);
+  bool entryUnchanged(const DirectoryEntry& entry);
   bool isDataCluster(uint16_t cluster) const;
   uint16_t fatEntry(uint16_t cluster) const;
 
@@ -88,6 +96,7 @@ class Fat12Volume {
   uint32_t dataStart_ = 0;
   uint16_t clusterCount_ = 0;
   uint8_t sector_[kSectorSize] = {};
+  uint8_t bootSector_[kSectorSize] = {};
   uint8_t fat_[kMaxFatSectors * kSectorSize] = {};
 };
 

@@ -198,8 +198,8 @@ def expected_tops(count):
 
 
 LOOPBACK_ROW = re.compile(r"^(COM(\d+) )( *\d+  |  нет   )(.{30})(.*)$")
-RATES = {"115200", "57600", "38400", "28800", "19200", "14400", "9600", "7200", "4800",
-         "3600", "2400", "1800"}
+# The sweep's seven rates: divisors 1, 2, 4, ..., 64.
+RATES = {str(115200 >> k) for k in range(7)}
 
 
 def hold_echo_cell(lines, echo_port, failures, label):

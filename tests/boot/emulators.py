@@ -4,14 +4,13 @@ unconnected.
 
 Both are driven the same way: run until the program reaches a breakpoint
 (a linear address, 10000h plus the symbol's offset in ZELTRA.BIN), read the
-text screen at B8000h, put a key in, run on. QEMU's gdbstub answers on a
-Unix socket (gdb_remote.py), and keys reach the guest through its emulated
-keyboard: the monitor's sendkey, typed once the PC runs again (QEMU drops
-input while it is stopped) and the program waits in int 16h for it. Bochs' debugger runs from a command file,
-so the whole sequence is written out beforehand; its keys are put straight
-into the BIOS keyboard buffer. A case may change memory at one breakpoint
-before the first stop: the break key, Ctrl-C, is put into that buffer in
-both, so it arrives at a fixed point of the run.
+text screen at B8000h, put a key into the BIOS keyboard buffer, run on.
+QEMU's gdbstub answers on a Unix socket (gdb_remote.py); Bochs' debugger
+runs from a command file, so there the whole sequence is written out
+beforehand. Keys go into the buffer while the PC stands still, so each
+arrives at a fixed point of the run whatever the host's load: the viewer's
+keys where it waits for one, and the break key, Ctrl-C, where a case says.
+A case may change memory at one breakpoint before the first stop.
 
 Every emulator run is bounded: a run that does not reach its last stop in
 time is killed and fails the test.
@@ -24,7 +23,7 @@ import signal
 import subprocess
 import time
 
-from gdb_remote import GdbRemote, HumanMonitor, RemoteError
+from gdb_remote import GdbRemote, RemoteError
 
 LOAD_ADDRESS = 0x10000
 SCREEN_ADDRESS = 0xB8000
@@ -77,7 +76,6 @@ def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
     if not qemu:
         raise EmulatorMissing("qemu-system-i386")
     socket_path = folder / "gdb.sock"
-    monitor_path = folder / "monitor.sock"
     drive = "if=floppy" if medium == "floppy" else "if=ide,index=0,media=disk"
     command = [
         qemu, "-nodefaults", "-no-user-config", "-machine", "pc", "-accel", "tcg", "-m", "16",
@@ -85,7 +83,7 @@ def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
         "-drive", f"file={image},format=raw,{drive}",
         "-boot", "a" if medium == "floppy" else "c",
         "-chardev", f"socket,id=gdb,path={socket_path},server=on,wait=off", "-gdb", "chardev:gdb",
-        "-S", "-monitor", f"unix:{monitor_path},server=on,wait=off",
+        "-S",
         "-chardev", f"udp,id=com1,host=127.0.0.1,port={echo_port},localaddr=127.0.0.1,localport=0",
         "-device", "isa-serial,index=0,chardev=com1",
         "-chardev", "null,id=com2", "-device", "isa-serial,index=1,chardev=com2",
@@ -98,10 +96,8 @@ def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
     process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
     stops = Stops()
     remote = None
-    monitor = None
     try:
         remote = GdbRemote(str(socket_path), RUN_TIMEOUT)
-        monitor = HumanMonitor(str(monitor_path), RUN_TIMEOUT)
         remote.command("?")
         remote.set_breakpoint(LOAD_ADDRESS + wait_address)
         if injection is not None:
@@ -112,16 +108,12 @@ def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
         stops.first_stop_seconds = time.monotonic() - started
         stops.screens.append(remote.read(SCREEN_ADDRESS, SCREEN_BYTES))
         for key in keys:
-            remote.resume()
-            monitor.wait_until_running()
-            monitor.command(f"sendkey {key}")
-            remote.wait_for_stop()
+            remote.write(BUFFER_HEAD, one_key_buffer(key))
+            remote.run_to_stop()
             stops.screens.append(remote.read(SCREEN_ADDRESS, SCREEN_BYTES))
     except RemoteError as error:
         raise RuntimeError(f"QEMU: {error} (log in {folder / 'qemu.log'})") from None
     finally:
-        if monitor:
-            monitor.close()
         if remote:
             remote.kill()
             remote.close()

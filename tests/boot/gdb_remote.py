@@ -1,7 +1,6 @@
-"""Clients of QEMU's two control sockets, as far as the boot tests need them.
-GdbRemote speaks the GDB remote serial protocol to QEMU's gdbstub, which
-stops the emulated PC at a breakpoint, lends its memory for reading and
-writing, and lets it run on. HumanMonitor types commands at QEMU's monitor.
+"""A client of the GDB remote serial protocol, as far as the boot tests need
+it: QEMU's gdbstub stops the emulated PC at a breakpoint, lends its memory
+for reading and writing, and lets it run on.
 
 Packets are "$data#checksum", each acknowledged with "+"; QEMU's stop reply
 to "c" comes when a breakpoint is reached.
@@ -16,7 +15,7 @@ class RemoteError(Exception):
 
 
 def connect(path, deadline):
-    """Connects to a Unix socket that QEMU makes as it starts, waiting for it."""
+    """Connects to the Unix socket QEMU makes as it starts, waiting for it."""
     sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     while True:
         try:
@@ -90,23 +89,19 @@ class GdbRemote:
                 raise RemoteError(f"breakpoint at {address:#x} not changed")
 
     def run_to_stop(self):
-        """Lets the PC run until it stops at a breakpoint."""
-        self.resume()
-        self.wait_for_stop()
-
-    def resume(self):
-        """Lets the PC run on; wait_for_stop() takes the stop reply. QEMU
-        would stop again at once at the breakpoint it stands on, so, as gdb
-        does, the breakpoints are lifted for one instruction first."""
+        """Lets the PC run until it stops at a breakpoint. QEMU would stop
+        again at once at the breakpoint it stands on, so, as gdb does, the
+        breakpoints are lifted for one instruction first."""
         if self.stopped_once:
             self._set_all("z")
             self._send("s")
-            self.wait_for_stop()
+            self._wait_for_stop()
             self._set_all("Z")
         self._send("c")
         self.stopped_once = True
+        self._wait_for_stop()
 
-    def wait_for_stop(self):
+    def _wait_for_stop(self):
         while True:
             reply = self._packet()
             if reply.startswith("O") and reply != "OK":
@@ -136,51 +131,3 @@ class GdbRemote:
         except OSError:
             pass
 
-
-class HumanMonitor:
-    """QEMU's human monitor on a Unix socket: one command at a time, each
-    answered up to the next "(qemu) " prompt."""
-
-    PROMPT = b"(qemu) "
-
-    def __init__(self, path, timeout):
-        self.deadline = time.monotonic() + timeout
-        self.sock = connect(path, self.deadline)
-        self.buffer = b""
-        self._until_prompt()
-
-    def _until_prompt(self):
-        """The output up to the next prompt."""
-        while self.PROMPT not in self.buffer:
-            left = self.deadline - time.monotonic()
-            if left <= 0:
-                raise RemoteError("the monitor did not answer in time")
-            self.sock.settimeout(left)
-            data = self.sock.recv(65536)
-            if not data:
-                raise RemoteError("the monitor closed the connection")
-            self.buffer += data
-        end = self.buffer.index(self.PROMPT)
-        output = self.buffer[:end]
-        self.buffer = self.buffer[end + len(self.PROMPT):]
-        return output
-
-    def command(self, text):
-        """Types one command; returns what the monitor answered."""
-        self.sock.sendall(text.encode() + b"\n")
-        return self._until_prompt()
-
-    def wait_until_running(self, seconds=30):
-        """Returns once the PC runs again (after the gdbstub's "c", which
-        QEMU may handle after a command typed here)."""
-        deadline = time.monotonic() + seconds
-        while True:
-            status = self.command("info status")
-            if b"running" in status:
-                return
-            if time.monotonic() > deadline:
-                raise RemoteError(f"the PC did not run on: {status.decode(errors='replace')!r}")
-            time.sleep(0.01)
-
-    def close(self):
-        self.sock.close()

@@ -64,7 +64,7 @@ void DiskImage::add(const ImageFile& file) {
   const std::string folder = temporaryFolder();
   const std::string source = folder + "/" + file.name;
   std::ofstream(source, std::ios::binary) << file.contents;
-  withImage(std::string(ZELTRA_MCOPY) + " -i IMG " + source + " ::" + file.name);
+  withImage(std::string(ZELTRA_MCOPY) + " -i %IMAGE% " + source + " ::" + file.name);
   std::filesystem::remove_all(folder);
 }
 
@@ -90,8 +90,10 @@ std::string DiskImage::withImage(const std::string& command, int* status) {
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
   std::string expanded = command;
-  for (size_t at; (at = expanded.find("IMG")) != std::string::npos;)
-    expanded.replace(at, 3, image);
+  // '%' is no character of mkdtemp's names, so no path holds the token.
+  const std::string token = "%IMAGE%";
+  for (size_t at; (at = expanded.find(token)) != std::string::npos;)
+    expanded.replace(at, token.size(), image);
   std::string output = run(expanded, status);
   bytes = slurp(image);
   std::filesystem::remove_all(folder);
@@ -101,14 +103,14 @@ std::string DiskImage::withImage(const std::string& command, int* status) {
 std::string DiskImage::file(const std::string& name) const {
   DiskImage copy = *this;
   int status = 0;
-  std::string contents = copy.withImage("mtype -i IMG ::" + name + " 2>/dev/null", &status);
+  std::string contents = copy.withImage("mtype -i %IMAGE% ::" + name + " 2>/dev/null", &status);
   return status == 0 ? contents : "<none>";
 }
 
 bool DiskImage::fileSystemClean() const {
   DiskImage copy = *this;
   int status = 0;
-  copy.withImage("fsck.fat -n IMG >/dev/null 2>&1", &status);
+  copy.withImage("fsck.fat -n %IMAGE% >/dev/null 2>&1", &status);
   return status == 0;
 }
 

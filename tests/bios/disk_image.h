@@ -26,8 +26,8 @@ class DiskImage final : public SectorDevice {
   // Copies one more file in, as mcopy does.
   void add(const ImageFile& file);
 
-  // Runs an mtools command on the image, which the command names "IMG"
-  // ("mattrib -i IMG +r ::TALVIREN.CFG").
+  // Runs an mtools command on the image, which the command names %IMAGE%
+  // ("mattrib -i %IMAGE% +r ::TALVIREN.CFG").
   void mtools(const std::string& command) { withImage(command); }
 
   bool read(uint32_t sector, uint8_t* buffer) override;
@@ -44,7 +44,7 @@ class DiskImage final : public SectorDevice {
   std::set<uint32_t> written;
 
  private:
-  // Runs a shell command with IMG standing for a copy of the image; the
+  // Runs a shell command with %IMAGE% standing for a copy of the image; the
   // image takes the copy's bytes afterwards. Returns standard output.
   std::string withImage(const std::string& command, int* status = nullptr);
 };

@@ -12,7 +12,7 @@ using test::DiskImage;
 
 TEST(Fat12Volume, FindsFilesByTheirDirectoryNameAndNothingElse) {
   DiskImage disk = DiskImage::make({{"TALVIREN.CFG", "3F8\r\n"}, {"ZELTRA.TXT", "x"}});
-  disk.mtools("mmd -i IMG ::SUB");
+  disk.mtools("mmd -i %IMAGE% ::SUB");
   Fat12Volume volume(disk);
   DirectoryEntry entry;
   ASSERT_TRUE(volume.findFile("TALVIRENCFG", entry));
@@ -51,7 +51,7 @@ TEST(Fat12Volume, FollowsAFragmentedChain) {
   DiskImage disk = DiskImage::make({{"A.BIN", std::string(1024, 'a')},
                                     {"B.BIN", std::string(1024, 'b')},
                                     {"C.BIN", std::string(512, 'c')}});
-  disk.mtools("mdel -i IMG ::B.BIN");
+  disk.mtools("mdel -i %IMAGE% ::B.BIN");
   disk.add({"D.BIN", std::string(3000, 'd')});
   Fat12Volume volume(disk);
   DirectoryEntry c, d;
@@ -101,11 +101,11 @@ TEST(Fat12Volume, WritesNothingToAMediumSwappedSinceItWasMounted) {
       {"another disk (another volume serial)", [](DiskImage& disk) { disk.bytes[0x27] ^= 0xFF; }},
       {"the file replaced meanwhile",
        [](DiskImage& disk) {
-         disk.mtools("mdel -i IMG ::TALVIREN.CFG");
+         disk.mtools("mdel -i %IMAGE% ::TALVIREN.CFG");
          disk.add({"TALVIREN.CFG", std::string(1500, '1')});
        }},
       {"the file's entry changed",
-       [](DiskImage& disk) { disk.mtools("mattrib -i IMG +h ::TALVIREN.CFG"); }},
+       [](DiskImage& disk) { disk.mtools("mattrib -i %IMAGE% +h ::TALVIREN.CFG"); }},
   };
   for (const auto& c : cases) {
     DiskImage disk = DiskImage::make({{"TALVIREN.CFG", "0\r\n"}});

@@ -44,7 +44,7 @@ TEST(BiosPortListFile, ReadsTheWholeFileInAnyChunks) {
 TEST(BiosPortListFile, ReadsAFragmentedFile) {
   DiskImage disk =
       DiskImage::make({{"A.BIN", "a"}, {"B.BIN", std::string(1024, 'b')}, {"C.BIN", "c"}});
-  disk.mtools("mdel -i IMG ::B.BIN");
+  disk.mtools("mdel -i %IMAGE% ::B.BIN");
   disk.add({"TALVIREN.CFG", pattern(3000)});
   Fat12Volume volume(disk);
   BiosPortListFile file(volume);
@@ -108,7 +108,7 @@ TEST(BiosPortListFile, ACreateRewritesInPlaceOnlyWhenTheFileKeepsItsClusters) {
   for (const auto& c : cases) {
     DiskImage disk = DiskImage::make({{"TALVIREN.CFG", c.before}, {"ZELTRA.TXT", "keep"}});
     if (c.attribute)
-      disk.mtools(std::string("mattrib -i IMG ") + c.attribute + " ::TALVIREN.CFG");
+      disk.mtools(std::string("mattrib -i %IMAGE% ") + c.attribute + " ::TALVIREN.CFG");
     disk.writeProtected = c.writeProtected;
     const std::vector<uint8_t> original = disk.bytes;
     Fat12Volume volume(disk);

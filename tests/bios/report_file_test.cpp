@@ -42,7 +42,7 @@ TEST(ReportFile, SavesTheReportPaddedToTheFilesSize) {
       files.push_back({"ZELTRA.TXT", c.before});
     DiskImage disk = DiskImage::make(files);
     if (c.attribute)
-      disk.mtools(std::string("mattrib -i IMG ") + c.attribute + " ::ZELTRA.TXT");
+      disk.mtools(std::string("mattrib -i %IMAGE% ") + c.attribute + " ::ZELTRA.TXT");
     disk.writeProtected = c.writeProtected;
     Fat12Volume volume(disk);
     EXPECT_EQ(saveReport(volume, log, log.length()), c.result) << c.what;

@@ -242,6 +242,17 @@ def hold_echo_cell(lines, echo_port, failures, label):
     return held, cell_seen
 
 
+def bases_used(port_list):
+    """The addresses a run takes from this TALVIREN.CFG (simple lists only):
+    lines up to the first empty one, or the defaults when there are none."""
+    bases = []
+    for line in (port_list or b"").split(b"\r\n"):
+        if not line:
+            break
+        bases.append(int(line, 16))
+    return bases or [int(line, 16) for line in DEFAULT_PORT_LIST.split(b"\r\n") if line]
+
+
 def simulated_report(sim, machine, port_list, folder):
     run_dir = folder / "sim"
     run_dir.mkdir()
@@ -283,8 +294,10 @@ def check_file_system(image, case, failures):
         failures.append(f"fsck.fat finds the file system damaged:\n{fsck.stdout}{fsck.stderr}")
 
 
-def check_refusal(stops, image, case, failures):
+def check_refusal(stops, image, case, echoed, failures):
     shown = [line.rstrip() for line in rows(stops.screens[0])]
+    if echoed:
+        failures.append(f"COM1 sent {echoed} bytes although the program refused to run")
     for line in REFUSAL:
         if line not in shown:
             failures.append(f"the screen lacks {line!r}:\n" + "\n".join(shown))
@@ -319,7 +332,7 @@ def run_case(args, folder):
     print(f"{args.emulator} {args.case}: boot to report {stops.first_stop_seconds:.2f} s, "
           f"echo server returned {echo.echoed} bytes")
     if case.memory_kb is not None:
-        return check_refusal(stops, image, case, failures)
+        return check_refusal(stops, image, case, echo.echoed, failures)
 
     report = simulated_report(args.sim, HERE / machine_name, case.port_list, folder)
     if case.break_before:
@@ -333,15 +346,14 @@ def run_case(args, folder):
     if tops != expected_tops(len(expected)):
         failures.append(f"pages began at lines {tops}, keys {KEYS} should show "
                         f"{expected_tops(len(expected))}")
-    listed = (case.port_list or DEFAULT_PORT_LIST).split(b"\r\n")
-    bases = [int(line, 16) for line in listed if line.strip()]
+    bases = bases_used(case.port_list)
     echo_com = bases.index(ECHO_BASE) + 1 if ECHO_BASE in bases else None
     held_actual, cell = hold_echo_cell(actual, echo_com, failures, "screen")
     held_expected, _ = hold_echo_cell(expected, echo_com, failures, "zeltra-sim")
     if cell is not None:
         print(f"COM{echo_com} RXD-TXD on screen: {cell}")
-        if echo.echoed == 0:
-            failures.append("the echo server returned no byte: COM1 sent nothing")
+    if echo_com is not None and echo.echoed == 0:
+        failures.append("the echo server returned no byte: COM1 sent nothing")
     if held_actual != held_expected:
         failures.append("the screen differs from zeltra-sim's report:\n" + "\n".join(
             difflib_lines(held_expected, held_actual)))

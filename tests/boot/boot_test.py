@@ -58,12 +58,14 @@ RESTART = "Press Ctrl-Alt-Del to restart the PC."
 
 
 class Case:
-    def __init__(self, medium, port_list, port_list_after, break_before=None, memory_kb=None):
+    def __init__(self, medium, port_list, port_list_after, break_before=None, memory_kb=None,
+                 fragment_program=False):
         self.medium = medium                    # "floppy" or "disk"
         self.port_list = port_list              # TALVIREN.CFG on the image, None for none
         self.port_list_after = port_list_after  # what the run leaves there
         self.break_before = break_before        # Ctrl-C when the run reaches this function
         self.memory_kb = memory_kb              # what int 12h answers, when the case changes it
+        self.fragment_program = fragment_program  # ZELTRA.BIN copied anew, in two pieces
 
 
 PRINT_SHARED_IRQ_SECTION = "_ZN6zeltra21printSharedIrqSectionERNS_12ReportWriterERKNS_9PortTableE"
@@ -85,6 +87,12 @@ CASES = {
     # console write of the shared-IRQ section, after the status table.
     "floppy_break_in_report": Case("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
                                    break_before=PRINT_SHARED_IRQ_SECTION),
+    # ZELTRA.BIN copied onto the stick anew, as a user updating it would:
+    # a small file now holds its first cluster, so it lies in two pieces
+    # (after the small file, and after ZELTRA.TXT) and the boot sector must
+    # follow its chain through the FAT.
+    "hard_disk_fragmented_program": Case("disk", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
+                                         fragment_program=True),
     # A PC with 128 KB of conventional memory (the BIOS's count at 40:13 is
     # lowered before the program starts): refused with a message, nothing
     # touched.
@@ -282,6 +290,17 @@ def prepare_image(args, case, folder, failures):
         mtools("mcopy", "-o", "-i", str(image), str(source), "::TALVIREN.CFG")
     if read_file(image, "TALVIREN.CFG") != case.port_list:
         failures.append("TALVIREN.CFG on the image before the run is not the case's")
+    if case.fragment_program:
+        program = folder / "ZELTRA.BIN"
+        program.write_bytes(read_file(image, "ZELTRA.BIN"))
+        filler = folder / "FILLER.TXT"
+        filler.write_bytes(b"x\r\n")
+        mtools("mdel", "-i", str(image), "::ZELTRA.BIN")
+        mtools("mcopy", "-i", str(image), str(filler), "::FILLER.TXT")
+        mtools("mcopy", "-i", str(image), str(program), "::ZELTRA.BIN")
+        pieces = mtools("mshowfat", "-i", str(image), "::ZELTRA.BIN").stdout.decode()
+        if pieces.count("<") < 2:
+            failures.append(f"ZELTRA.BIN did not come out fragmented: {pieces.strip()}")
     return image
 
 

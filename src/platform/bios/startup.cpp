@@ -8,7 +8,7 @@
 // calls zeltraMain, which never returns. A PC that cannot run the program
 // gets a message and waits to be restarted.
 
-#include "platform/real_mode/require_386.h"
+#include "platform/real_mode/startup_macros.h"
 
 asm(R"(
     .pushsection .text.zeltra_entry,"ax",@progbits
@@ -43,14 +43,7 @@ _start:
     # the upper half of ESP must be 0.
     movzwl %sp, %esp
 
-    mov $__bss_start, %di
-    mov $__bss_end, %cx
-    sub %di, %cx
-    xor %al, %al
-    rep stosb
-
-    # 32-bit call: the compiled code returns with a 32-bit RET.
-    calll zeltraMain
+    zeltraRunMain
 
 .Lnot386:
     mov $.LmessageNot386, %si

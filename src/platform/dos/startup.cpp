@@ -8,7 +8,7 @@
 //
 // Exit code 1 with a message: the program cannot run on this machine.
 
-#include "platform/real_mode/require_386.h"
+#include "platform/real_mode/startup_macros.h"
 
 asm(R"(
     .pushsection .text.zeltra_entry,"ax",@progbits
@@ -57,14 +57,7 @@ _start:
     movzwl %sp, %esp
     and $0xFFFC, %sp
 
-    mov $__bss_start, %di
-    mov $__bss_end, %cx
-    sub %di, %cx
-    xor %al, %al
-    rep stosb
-
-    # 32-bit call: the compiled code returns with a 32-bit RET.
-    calll zeltraMain
+    zeltraRunMain
 
 .Lnot386:
     mov $.LmessageNot386, %dx

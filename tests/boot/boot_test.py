@@ -26,6 +26,7 @@ Exit status 0 pass, 1 fail, 77 skipped (no emulator).
 """
 
 import argparse
+import difflib
 import os
 import pathlib
 import re
@@ -375,7 +376,7 @@ def run_case(args, folder):
         failures.append("the echo server returned no byte: COM1 sent nothing")
     if held_actual != held_expected:
         failures.append("the screen differs from zeltra-sim's report:\n" + "\n".join(
-            difflib_lines(held_expected, held_actual)))
+            unified_diff(held_expected, held_actual)))
 
     # The image after the run.
     check_file_system(image, case, failures)
@@ -393,12 +394,11 @@ def run_case(args, folder):
         held_log, _ = hold_echo_cell(screen_lines(expected_log), echo_com, failures, "zeltra-sim")
         if held_file != held_log:
             failures.append("ZELTRA.TXT does not hold the report:\n" + "\n".join(
-                difflib_lines(held_log, held_file)))
+                unified_diff(held_log, held_file)))
     return failures
 
 
-def difflib_lines(expected, actual):
-    import difflib
+def unified_diff(expected, actual):
     return difflib.unified_diff(expected, actual, "expected", "screen", lineterm="")
 
 

@@ -17,7 +17,6 @@ time is killed and fails the test.
 """
 
 import os
-import pathlib
 import shutil
 import signal
 import subprocess

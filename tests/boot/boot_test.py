@@ -37,6 +37,7 @@ import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 import emulators  # noqa: E402
 from echo_server import EchoServer  # noqa: E402

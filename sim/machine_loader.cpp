@@ -11,6 +11,7 @@
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 #include "presets.h"
+#include "toml_guard.h"
 
 // Parse failures come back as values, so nothing is thrown out of here.
 #define TOML_EXCEPTIONS 0
@@ -566,6 +567,8 @@ std::string LoadError::describe() const {
 }
 
 LoadResult parseMachine(std::string_view text, const std::string& sourceName) {
+  if (std::optional<TomlScreenFault> fault = screenToml(text))
+    return failure({sourceName, fault->line, "", fault->message});
   try {
     toml::parse_result parsed = toml::parse(text, sourceName);
     if (!parsed) {
@@ -591,6 +594,9 @@ LoadResult loadMachineFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error)) {
     return failure(
         {path, 0, "", "not a machine description file (no such file, or not a regular file)"});
+  }
+  if (std::filesystem::file_size(path, error) > kMaxDescriptionBytes && !error) {
+    return failure({path, 0, "", "larger than 1 MiB: a machine description is a few kilobytes"});
   }
   std::ifstream file(path, std::ios::binary);
   if (!file)

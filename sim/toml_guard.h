@@ -1,10 +1,10 @@
 // A screen a machine description passes before the TOML reader sees it.
-// toml++ 3.3 takes any valid TOML, but some invalid text drives it into
-// undefined behaviour or a crash instead of a syntax error: a non-ASCII
-// character where it looks for whitespace (its Unicode whitespace table has
-// holes that end in an "unreachable" branch), and nesting so deep that the
-// recursion building and freeing the tree runs off the stack. The screen
-// refuses exactly those, and text too large to be a description.
+// Some text drives toml++ 3.3 into undefined behaviour or a crash instead of
+// a result: a non-ASCII character where it looks for whitespace (its Unicode
+// whitespace table has holes that end in an "unreachable" branch), and
+// nesting so deep that the recursion that walks and frees the tree runs off
+// the stack. The screen refuses those, and text too large to be a
+// description, naming the line they are on.
 #pragma once
 
 #include <cstddef>

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "hw/uart_registers.h"
-#include "machine.h"
-#include "machine_loader.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
 
 namespace {
 

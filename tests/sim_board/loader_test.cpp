@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
-#include "toml_guard.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
+#include "sim/machine/toml_guard.h"
 
 namespace zeltra::sim {
 namespace {
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "[a" + repeat(".a", 15) + "]\nb" + repeat(".b", 15) + " = " + repeat("[{c = ", 10) +
                     "1" + repeat("}]", 10) + "\n",
                 2, "", "nested more than 64"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 // Valid TOML that the screen in front of the reader must let through.
 TEST(Loader, AcceptsNonAsciiInStringsAndComments) {
@@ -354,7 +354,7 @@ TEST(Loader, FileNameNamesAMachineWithoutOne) {
 }
 
 TEST(Loader, TheDocumentedExampleLoads) {
-  std::ifstream doc(std::string(ZELTRA_SOURCE_DIR) + "/sim/MACHINE-FORMAT.md");
+  std::ifstream doc(std::string(ZELTRA_SOURCE_DIR) + "/sim/machine/MACHINE-FORMAT.md");
   std::stringstream text;
   text << doc.rdbuf();
   std::string all = text.str();

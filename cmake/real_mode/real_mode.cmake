@@ -17,7 +17,7 @@ set(ZELTRA_REAL_MODE_FLAGS
   -ffreestanding -nostdlib -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
   -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2
-  -Wall -Wextra -Werror)
+  -Wall -Wextra -Wshadow -Wconversion -Werror)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(ZELTRA_REAL_MODE_CXX ${CMAKE_CXX_COMPILER} CACHE FILEPATH "g++ that builds the 16-bit images")

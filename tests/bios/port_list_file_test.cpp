@@ -30,7 +30,7 @@ std::string pattern(size_t size) {
 
 TEST(BiosPortListFile, ReadsTheWholeFileInAnyChunks) {
   for (size_t size : {0u, 1u, 511u, 512u, 513u, 5000u}) {
-    for (uint16_t chunk : {1, 128, 600}) {
+    for (uint16_t chunk : {uint16_t{1}, uint16_t{128}, uint16_t{600}}) {
       DiskImage disk = DiskImage::make({{"TALVIREN.CFG", pattern(size)}});
       Fat12Volume volume(disk);
       BiosPortListFile file(volume);

@@ -9,11 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/run_diagnostic.h"
 #include "code_page_text.h"
-#include "fake_host.h"
-#include "machine.h"
-#include "machine_loader.h"
+#include "whole_run.h"
 
 namespace zeltra::linux_host {
 namespace {
@@ -55,19 +52,14 @@ std::string asExpectedText(const std::string& cp866) {
 }
 
 TEST(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
-  sim::LoadResult loaded = sim::loadMachineFile(ZELTRA_QEMU_PC_TOML);
-  ASSERT_TRUE(loaded) << loaded.error->describe();
-  sim::Machine machine(*loaded.machine);
-  test::FakeConsole console;
-  test::FakePortListFile portList;  // no TALVIREN.CFG: the default list
-  test::FakeRunControl control;
-  Platform platform{machine.io(), console, portList, control};
+  // No TALVIREN.CFG: the default list.
+  const test::WholeRun run = test::runWhole(test::machineNamed(ZELTRA_QEMU_PC_TOML));
 
-  EXPECT_EQ(runDiagnostic(platform), 0);
-  EXPECT_EQ(asExpectedText(console.output), readFile(ZELTRA_QEMU_EXPECTED_REPORT));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(asExpectedText(run.report), readFile(ZELTRA_QEMU_EXPECTED_REPORT));
   // What the guest's `after` scenario shows the run leaving behind.
-  EXPECT_EQ(machine.masterMask(), 0xB8);
-  EXPECT_EQ(machine.slaveMask(), 0xFF);
+  EXPECT_EQ(run.after.masterMask, 0xB8);
+  EXPECT_EQ(run.after.slaveMask, 0xFF);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "platform/bios/fat12_volume.h"
 
 namespace zeltra::bios {

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "platform/bios/fat12_volume.h"
 #include "platform/bios/report_log.h"
 #include "platform/bios/vga_console.h"

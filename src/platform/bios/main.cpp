@@ -1,8 +1,8 @@
 // ZELTRA.BIN: the diagnostic on a PC booted from zeltra.img, with the BIOS's
 // services only.
 
-#include "app/platform.h"
 #include "app/run_diagnostic.h"
+#include "base/platform.h"
 #include "platform/bios/bios_disk.h"
 #include "platform/bios/bios_port_list_file.h"
 #include "platform/bios/bios_run_control.h"

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "platform/bios/report_log.h"
 
 namespace zeltra::bios {

@@ -1,7 +1,7 @@
 // ZELTRA.COM: the diagnostic on the DOS machine it runs on.
 
-#include "app/platform.h"
 #include "app/run_diagnostic.h"
+#include "base/platform.h"
 #include "platform/dos/dos_console.h"
 #include "platform/dos/dos_port_list_file.h"
 #include "platform/dos/dos_run_control.h"

@@ -15,7 +15,7 @@ SIM := $(BUILD)/sim/cli/zeltra-sim
 GUEST := $(BUILD)/linux-guest
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build guest demo test test-sanitize test-makefiles test-valgrind fuzz format clean
+.PHONY: all deps build guest demo docs test test-sanitize test-makefiles test-valgrind fuzz format format-check clean
 
 all: build
 
@@ -32,12 +32,19 @@ demo: build
 	mkdir -p $(BUILD)/demo
 	cd $(BUILD)/demo && $(abspath $(SIM)) --encoding utf8
 
+# The picture on the front page: the typical PC's loopback test on COM1. A
+# test fails when it is not what zeltra-sim draws today.
+docs: build
+	mkdir -p $(BUILD)/docs
+	cd $(BUILD)/docs && $(abspath $(SIM)) --encoding cp866 --machine typical --svg-ports COM1 \
+	  --svg-phases loopback:COM1 --svg $(abspath docs/typical-com1-loopback.svg) > /dev/null
+
 # The kernel the QEMU test boots, fetched once into $(GUEST) (about 70 MB).
 guest: deps
 	tests/linux/prepare-guest.sh $(GUEST)
 
 test: build guest
-	ZELTRA_REQUIRE_QEMU_GUEST=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ZELTRA_REQUIRE_QEMU_GUEST=1 ZELTRA_REQUIRE_EMULATORS=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -64,6 +71,10 @@ fuzz: deps
 
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# Fails, naming each place, where a tracked source differs from the style.
+format-check: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(MAKEFILES_BUILD) build-fuzz

@@ -10,9 +10,9 @@
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "trace_text.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/trace/trace_text.h"
 
 namespace zeltra::sim {
 namespace {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
+#include "fake_host.h"
 #include "port_list_model.h"
 #include "portlist/port_list.h"
 #include "report/report_writer.h"
@@ -25,20 +26,6 @@ void check(bool condition, const char* what) {
     std::abort();
   }
 }
-
-struct MemoryConsole : Console {
-  std::string output;
-  bool isCharacterDevice() override { return false; }
-  bool write(const uint8_t* bytes, uint16_t length) override {
-    output.append(reinterpret_cast<const char*>(bytes), length);
-    return true;
-  }
-};
-
-struct NoBreak : RunControl {
-  bool breakPending() override { return false; }
-  [[noreturn]] void endRun(uint8_t) override { std::abort(); }
-};
 
 // The file's bytes live in a buffer of exactly their size, so a read past
 // them is caught by AddressSanitizer; whatever of the caller's buffer a read
@@ -94,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   file.chunk = static_cast<uint16_t>((input[0] & 0x7F) + 1);
   file.failClose = (input[0] & 0x80) != 0;
   file.data.assign(input + 1, input + size);
-  MemoryConsole console;
-  NoBreak control;
+  // Output to a file, so it is collected in pieces; no console break ever.
+  zeltra::test::FakeConsole console;
+  console.characterDevice = false;
+  zeltra::test::FakeRunControl control;
   ReportWriter out(console, control);
   PortTable table = {};
 

@@ -46,7 +46,8 @@ class LineSource {
 
 uint16_t parse(const std::string& text) {
   int value = 0;
-  for (unsigned char c : text) {
+  for (char raw : text) {
+    const unsigned char c = static_cast<unsigned char>(raw);
     int digit;
     if (c <= '9') {
       digit = c - '0';

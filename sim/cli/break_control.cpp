@@ -1,4 +1,4 @@
-#include "break_control.h"
+#include "sim/cli/break_control.h"
 
 namespace zeltra::sim::cli {
 

@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "platform/posix/posix_run_control.h"
+#include "sim/machine/run_ended.h"
 
 namespace zeltra::sim::cli {
-
-// Thrown by BreakControl::endRun; the front end catches it and exits with
-// `exitCode`.
-struct RunEnded {
-  uint8_t exitCode;
-};
 
 class BreakControl final : public posix::PosixRunControl {
  public:
@@ -24,8 +19,10 @@ class BreakControl final : public posix::PosixRunControl {
   // poll is the N-th operation. A real Ctrl-C counts at any poll.
   bool breakPending() override;
 
+  // Unwinds back to the front end, which closes the traces and exits.
   [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
 
+  // Polls made so far: the run's console and file operations.
   uint64_t polls() const { return polls_; }
 
  private:

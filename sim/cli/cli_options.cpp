@@ -1,4 +1,4 @@
-#include "cli_options.h"
+#include "sim/cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -34,6 +34,8 @@ constexpr const char* kFooter =
     "  zeltra-sim --list-machines          the presets, one line each\n"
     "  zeltra-sim --machine my-pc.toml --dir /tmp/run --encoding cp866 > REPORT.TXT\n"
     "  zeltra-sim --machine shared-irq --stats --vcd run.vcd\n"
+    "  zeltra-sim --svg com1.svg --svg-ports COM1 --svg-phases loopback:COM1\n"
+    "                                      COM1's loopback test as a timing diagram\n"
     "  zeltra-sim --break-at 3; echo $?    a console break after the banner line\n"
     "\n"
     "The manual page zeltra-sim(1) describes every option and the machine description\n"
@@ -80,6 +82,39 @@ ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal) {
       ->type_name("FILE");
   app.add_option("--vcd", options.vcdFile, "Write the wires as a VCD waveform (GTKWave)")
       ->type_name("FILE");
+  app.add_option("--svg", options.svgFile,
+                 "Write a timing diagram of the wires as SVG, phases marked, quiet stretches "
+                 "cut")
+      ->type_name("FILE");
+  // The text of each --svg-... option; read again once parsing is done.
+  std::string ports;
+  std::string phases;
+  std::string time;
+  auto checked = [](std::string (*parse)(const std::string&, CliOptions&)) {
+    return CLI::Validator(
+        [parse](std::string& text) {
+          CliOptions scratch;
+          return parse(text, scratch);
+        },
+        "");
+  };
+  app.add_option("--svg-ports", ports,
+                 "Ports the diagram shows, with their IRQ lines (default: every port)")
+      ->type_name("COMn[,COMn...]")
+      ->check(checked(
+          [](const std::string& text, CliOptions& o) { return parseSvgPorts(text, o.svgPorts); }));
+  app.add_option("--svg-phases", phases,
+                 "Show these phases only: presence, irq-fifo, shared-irq, loopback, "
+                 "loopback:COMn, restore, pic-end, report, or FIRST..LAST")
+      ->type_name("PHASE[..PHASE]")
+      ->check(checked([](const std::string& text, CliOptions& o) {
+        return parseSvgPhases(text, o.svgWindow);
+      }));
+  app.add_option("--svg-time", time,
+                 "Show this stretch of virtual time only, e.g. 2ms..7.5ms or 150ms..")
+      ->type_name("FROM..TO")
+      ->check(checked(
+          [](const std::string& text, CliOptions& o) { return parseSvgTime(text, o.svgWindow); }));
   app.add_flag("--stats", options.stats,
                "Print virtual time, port accesses, wall time and speed on stderr");
   app.add_option("--break-at", options.breakAt,
@@ -99,6 +134,19 @@ ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal) {
   if (!encoding.empty()) {
     options.encoding = encoding == "cp866" ? Encoding::Cp866 : Encoding::Utf8;
   }
+  std::string problem;
+  if (options.svgFile.empty() && !(ports + phases + time).empty())
+    problem = "--svg-ports, --svg-phases and --svg-time choose what --svg FILE shows";
+  else if (!phases.empty() && !time.empty())
+    problem = "--svg-phases and --svg-time cannot be given together";
+  if (!problem.empty()) {
+    std::cerr << "zeltra-sim: " << problem << "\n"
+              << "Try 'zeltra-sim --help' for more information.\n";
+    return kUsageErrorExit;
+  }
+  parseSvgPorts(ports, options.svgPorts);
+  parseSvgPhases(phases, options.svgWindow);
+  parseSvgTime(time, options.svgWindow);
   return options;
 }
 

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "sim/cli/svg_window.h"
 
 namespace zeltra::sim::cli {
 
@@ -19,8 +22,11 @@ struct CliOptions {
   bool listMachines = false;
   std::string directory = ".";  // where TALVIREN.CFG is read and written
   Encoding encoding = Encoding::Cp866;
-  std::string traceFile;  // empty: no text trace
-  std::string vcdFile;    // empty: no waveform
+  std::string traceFile;              // empty: no text trace
+  std::string vcdFile;                // empty: no waveform
+  std::string svgFile;                // empty: no timing diagram
+  std::vector<std::string> svgPorts;  // as traces name them ("COM1"); empty: every port
+  SvgWindow svgWindow;                // empty: the whole run
   bool stats = false;
   uint64_t breakAt = 0;  // 1-based console or file operation; 0: never
 };

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "app/run_diagnostic.h"
-#include "break_control.h"
-#include "cli_options.h"
-#include "machine.h"
-#include "machine_loader.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
-#include "presets.h"
-#include "run_figures.h"
-#include "trace_outputs.h"
-#include "utf8_console.h"
+#include "sim/cli/break_control.h"
+#include "sim/cli/cli_options.h"
+#include "sim/cli/run_figures.h"
+#include "sim/cli/trace_outputs.h"
+#include "sim/cli/utf8_console.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
 
 namespace zeltra::sim::cli {
 
@@ -59,7 +59,7 @@ int run(const CliOptions& options, Clock::time_point start) {
 
   std::string error;
   TraceOutputs traces;
-  if (!traces.open(options.traceFile, options.vcdFile, error))
+  if (!traces.open(options, *loaded.machine, error))
     return refuse(error);
 
   posix::PosixConsole stdoutConsole;
@@ -77,13 +77,14 @@ int run(const CliOptions& options, Clock::time_point start) {
     return refuse("cannot install the console-break handlers");
 
   Machine machine(*loaded.machine, traces.recorder());
+  traces.attach(machine);
   RunFigures figures;
   figures.startupSeconds = secondsSince(start);
 
   Platform platform{machine.io(), *console, portList, control};
   int exitCode;
   try {
-    exitCode = runDiagnostic(platform);
+    exitCode = runDiagnostic(platform, traces.runObserver());
   } catch (const RunEnded& ended) {
     exitCode = ended.exitCode;
   }
@@ -92,7 +93,7 @@ int run(const CliOptions& options, Clock::time_point start) {
   figures.portAccesses = machine.bus().accesses();
   figures.operations = control.polls();
   figures.wallSeconds = secondsSince(start);
-  if (!traces.finish(error))
+  if (!traces.finish(machine.now(), error))
     std::cerr << "zeltra-sim: " << error << "\n";
   if (options.stats)
     std::cerr << formatFigures(figures);

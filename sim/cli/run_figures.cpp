@@ -1,4 +1,4 @@
-#include "run_figures.h"
+#include "sim/cli/run_figures.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scheduler.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim::cli {
 

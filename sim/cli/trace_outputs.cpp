@@ -1,11 +1,12 @@
-#include "trace_outputs.h"
+#include "sim/cli/trace_outputs.h"
 
 #include <fstream>
 #include <optional>
 
-#include "trace_fanout.h"
-#include "trace_text.h"
-#include "trace_vcd.h"
+#include "sim/cli/timing_diagram.h"
+#include "sim/trace/trace_fanout.h"
+#include "sim/trace/trace_text.h"
+#include "sim/trace/trace_vcd.h"
 
 namespace zeltra::sim::cli {
 
@@ -16,6 +17,7 @@ struct TraceOutputs::Impl {
   std::ofstream vcdFile;
   std::optional<TextTrace> text;
   std::optional<VcdTrace> vcd;
+  std::optional<TimingDiagram> diagram;
   FanoutRecorder fanout;
   bool any = false;
 };
@@ -34,10 +36,17 @@ bool create(std::ofstream& file, const std::string& path, std::string& error) {
 TraceOutputs::TraceOutputs() : impl_(new Impl) {}
 TraceOutputs::~TraceOutputs() = default;
 
-bool TraceOutputs::open(const std::string& textPath, const std::string& vcdPath,
+bool TraceOutputs::open(const CliOptions& options, const MachineDescription& machine,
                         std::string& error) {
+  const std::string& textPath = options.traceFile;
+  const std::string& vcdPath = options.vcdFile;
   impl_->textPath = textPath;
   impl_->vcdPath = vcdPath;
+  // The diagram first: it checks its ports before any file is made.
+  if (!options.svgFile.empty()) {
+    if (!impl_->diagram.emplace().open(options, machine, error))
+      return false;
+  }
   if (!textPath.empty()) {
     if (!create(impl_->textFile, textPath, error))
       return false;
@@ -50,17 +59,31 @@ bool TraceOutputs::open(const std::string& textPath, const std::string& vcdPath,
     impl_->fanout.add(&impl_->vcd.emplace(impl_->vcdFile));
     impl_->any = true;
   }
+  if (impl_->diagram) {
+    impl_->fanout.add(&impl_->diagram->picture());
+    impl_->fanout.add(&impl_->diagram->out1());
+    impl_->any = true;
+  }
   return true;
+}
+
+void TraceOutputs::attach(Machine& machine) {
+  if (impl_->diagram)
+    impl_->diagram->attach(machine);
+}
+
+RunObserver* TraceOutputs::runObserver() {
+  return impl_->diagram ? &*impl_->diagram : nullptr;
 }
 
 SignalRecorder* TraceOutputs::recorder() {
   return impl_->any ? &impl_->fanout : nullptr;
 }
 
-bool TraceOutputs::finish(std::string& error) {
+bool TraceOutputs::finish(Time end, std::string& error) {
   if (impl_->vcd)
     impl_->vcd->finish();
-  bool ok = true;
+  bool ok = !impl_->diagram || impl_->diagram->finish(end, error);
   auto close = [&](std::ofstream& file, const std::string& path) {
     if (!file.is_open())
       return;

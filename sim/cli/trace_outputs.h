@@ -1,28 +1,40 @@
-// The trace files of one run: the text trace, the waveform file, both or
-// neither, seen by the machine as one recorder.
+// The trace files of one run: the text trace, the waveform file and the
+// timing diagram, any of them or none, seen by the machine as one recorder.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "signal_recorder.h"
+#include "app/run_observer.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/cli/cli_options.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim::cli {
 
 class TraceOutputs {
  public:
+  // No files yet; open() creates them.
   TraceOutputs();
   ~TraceOutputs();
 
-  // Creates the files asked for (an empty path asks for none); false with a
-  // message in `error` when one cannot be created.
-  bool open(const std::string& textPath, const std::string& vcdPath, std::string& error);
+  // Creates the files `options` ask for (an empty path asks for none); false
+  // with a message in `error` when one cannot be created or the timing
+  // diagram names what `machine` lacks.
+  bool open(const CliOptions& options, const MachineDescription& machine, std::string& error);
 
   // What the machine reports to; null when no file was asked for.
   SignalRecorder* recorder();
 
-  // Ends the files and closes them; false with a message when a write failed.
-  bool finish(std::string& error);
+  // Hands the built machine to the timing diagram, which takes its time.
+  void attach(Machine& machine);
+
+  // What the diagnostic tells when each phase begins; null without a diagram.
+  RunObserver* runObserver();
+
+  // Ends the files of a run that ended at `end` and closes them; false with
+  // a message when a write failed or the diagram's stretch was not in the run.
+  bool finish(Time end, std::string& error);
 
  private:
   struct Impl;

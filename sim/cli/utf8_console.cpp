@@ -1,4 +1,4 @@
-#include "utf8_console.h"
+#include "sim/cli/utf8_console.h"
 
 #include <algorithm>
 #include <cerrno>

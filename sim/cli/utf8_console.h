@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::sim::cli {
 

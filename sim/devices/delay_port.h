@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
 #include "hw/board_ports.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
 
 namespace zeltra::sim {
 

@@ -1,19 +1,13 @@
-#include "devices/game_port.h"
+#include "sim/devices/game_port.h"
 
 #include "hw/board_ports.h"
 
 namespace zeltra::sim {
 
-namespace {
-
-constexpr uint8_t kButtonShift = 4;
-constexpr uint8_t kButtonMask = 0xF0;
-
-}  // namespace
-
 GamePort::GamePort(Bus& bus, const GamePortConfig& config)
     : scheduler_(bus.scheduler()),
-      buttonBits_(static_cast<uint8_t>(~(config.buttonsPressed << kButtonShift) & kButtonMask)) {
+      buttonBits_(
+          static_cast<uint8_t>(~(config.buttonsPressed << kGameButtonShift) & kGameButtonMask)) {
   for (int axis = 0; axis < kGameAxes; ++axis) {
     // An axis time of 0 marks an axis with nothing on it.
     bool resistor = config.joystick && config.axisTime[axis] != 0;

@@ -8,13 +8,23 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "machine_description.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 
 inline constexpr int kGameAxes = 4;
+
+// What a machine description says about the game adapter.
+struct GamePortConfig {
+  bool joystick = true;  // a stick attached; without one the axis bits never time out
+  // Time each axis one-shot stays high after the write (stick position), X1 Y1 X2 Y2;
+  // 0 for an axis with nothing on it, whose one-shot never times out.
+  Time axisTime[kGameAxes] = {500 * kMicrosecond, 500 * kMicrosecond, 500 * kMicrosecond,
+                              500 * kMicrosecond};
+  uint8_t buttonsPressed = 0;  // bit n: button n held down
+};
 
 class GamePort : public Device {
  public:

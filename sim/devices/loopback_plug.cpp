@@ -1,4 +1,4 @@
-#include "devices/loopback_plug.h"
+#include "sim/devices/loopback_plug.h"
 
 #include "hw/uart_registers.h"
 
@@ -24,10 +24,10 @@ LoopbackPlugModel::LoopbackPlugModel(Scheduler& scheduler, const LoopbackPlug& c
     : scheduler_(scheduler),
       config_(config),
       inputs_(inputs),
-      wires_{{&config_.rtsCts, RTS, MSR_CTS},
-             {&config_.dtrDsr, DTR, MSR_DSR},
-             {&config_.dtrRi, DTR, MSR_RI},
-             {&config_.dtrDcd, DTR, MSR_DCD}},
+      wires_{{&config_.rtsCts, MCR_RTS, MSR_CTS},
+             {&config_.dtrDsr, MCR_DTR, MSR_DSR},
+             {&config_.dtrRi, MCR_DTR, MSR_RI},
+             {&config_.dtrDcd, MCR_DTR, MSR_DCD}},
       modemOutputs_(modemOutputs),
       recovery_(recoveryTime(config.maxGoodBaud)) {
   for (const ModemWire& w : wires_) {

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "scheduler.h"
-#include "serial_port_config.h"
+#include "sim/bus/scheduler.h"
+#include "sim/devices/serial_port_config.h"
 
 namespace zeltra::sim {
 

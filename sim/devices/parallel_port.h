@@ -10,24 +10,18 @@
 #include <cstdint>
 #include <optional>
 
-#include "bus.h"
-#include "device.h"
+#include "hw/board_ports.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
 
 namespace zeltra::sim {
 
-// Status register bits, as the adapter presents them.
-inline constexpr uint8_t kLptStatusNotBusy = 0x80;
-inline constexpr uint8_t kLptStatusAck = 0x40;
-inline constexpr uint8_t kLptStatusPaperEnd = 0x20;
-inline constexpr uint8_t kLptStatusSelect = 0x10;
-inline constexpr uint8_t kLptStatusError = 0x08;  // high: no error
-inline constexpr uint8_t kLptStatusUnused = 0x07;
-
-// Nothing plugged in: every input pulled high, so BUSY reads as busy (0x7F).
-inline constexpr uint8_t kLptStatusNoPrinter = 0x7F;
-// A printer on line with paper, not busy (0xDF).
-inline constexpr uint8_t kLptStatusPrinterReady =
-    kLptStatusNotBusy | kLptStatusAck | kLptStatusSelect | kLptStatusError | kLptStatusUnused;
+// What a machine description says about one parallel adapter.
+struct ParallelPortConfig {
+  uint16_t base = kLpt1Base;
+  bool printer = false;           // a printer attached, on line, with paper
+  std::optional<uint8_t> status;  // a fixed status register value instead
+};
 
 class ParallelPort : public Device {
  public:
@@ -38,6 +32,7 @@ class ParallelPort : public Device {
   uint8_t read(uint16_t port) override;
   void write(uint16_t port, uint8_t value) override;
 
+  // The status register as the printer (or its absence) drives it.
   uint8_t status() const { return status_; }
 
  private:

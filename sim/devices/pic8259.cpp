@@ -1,25 +1,8 @@
-#include "devices/pic8259.h"
+#include "sim/devices/pic8259.h"
 
 #include "hw/pic_registers.h"
 
 namespace zeltra::sim {
-
-namespace {
-
-// Command-word fields the diagnostic never writes, so they live here.
-constexpr uint8_t kIcw4Auto = 0x02;  // ICW4 AEOI: automatic end of interrupt
-constexpr uint8_t kOcw2LevelMask = 0x07;
-constexpr uint8_t kOcw2CommandMask = 0xE0;
-constexpr uint8_t kOcw2RotateAutoEoiSet = kOcw2Rotate;
-constexpr uint8_t kOcw2RotateAutoEoiClear = 0x00;
-constexpr uint8_t kOcw2SetPriority = kOcw2Rotate | kOcw2Specific;
-constexpr uint8_t kOcw3SpecialMaskEnable = 0x40;  // ESMM: bit 5 then sets or clears SMM
-constexpr uint8_t kOcw3SpecialMask = 0x20;
-constexpr uint8_t kOcw3SelectMask = 0x18;
-constexpr uint8_t kPollInterrupt = 0x80;  // poll word: a request was pending
-constexpr uint8_t kSpuriousLevel = 7;
-
-}  // namespace
 
 void Pic8259::reset(uint8_t cascadeWord, uint8_t inputLevels) {
   *this = Pic8259{};
@@ -130,7 +113,7 @@ void Pic8259::writeCommand(uint8_t value) {
   }
   // An OCW2 or OCW3 in the middle of initialization is taken as written;
   // the initialization sequence goes on at the data port.
-  if ((value & kOcw3SelectMask) == kOcw3) {
+  if ((value & kCommandSelectMask) == kOcw3) {
     if (value & kOcw3SpecialMaskEnable)
       specialMask_ = value & kOcw3SpecialMask;
     if (value & kOcw3Poll) {
@@ -140,7 +123,7 @@ void Pic8259::writeCommand(uint8_t value) {
     }
     return;
   }
-  if ((value & kOcw3SelectMask) == 0)
+  if ((value & kCommandSelectMask) == kOcw2)
     writeOcw2(value);
 }
 
@@ -168,13 +151,14 @@ void Pic8259::writeOcw2(uint8_t value) {
     case kOcw2SetPriority:
       lowest_ = level;
       break;
-    case kOcw2RotateAutoEoiSet:
+    case kOcw2RotateInAutoEoiSet:
       rotateInAutoEoi_ = true;
       break;
-    case kOcw2RotateAutoEoiClear:
+    case kOcw2RotateInAutoEoiClear:
       rotateInAutoEoi_ = false;
       break;
-    default:  // 0x40: no operation
+    case kOcw2NoOperation:
+    default:
       break;
   }
 }
@@ -199,7 +183,7 @@ void Pic8259::writeData(uint8_t value) {
     case Expect::Icw4:
       // 8086 mode, buffered mode and special fully nested mode make no
       // difference to a processor that services interrupts at once.
-      autoEoi_ = value & kIcw4Auto;
+      autoEoi_ = value & kIcw4AutoEoi;
       expect_ = Expect::Ocw;
       return;
     case Expect::Ocw:

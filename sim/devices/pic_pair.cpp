@@ -1,4 +1,4 @@
-#include "devices/pic_pair.h"
+#include "sim/devices/pic_pair.h"
 
 #include "hw/pic_registers.h"
 
@@ -6,10 +6,6 @@ namespace zeltra::sim {
 
 namespace {
 
-constexpr uint16_t kMaskOffset = kPicMasterMask - kPicMasterCommand;  // A0
-constexpr uint8_t kSlaveIdentity = kCascadeIrq;
-constexpr uint8_t kMasterCascadeWord = 1u << kCascadeIrq;
-constexpr uint8_t kSlaveFirstIrq = 8;
 // A level-triggered line held high would have the real machine take it
 // again and again; we stop after this many in one go so a run still ends.
 constexpr int kMaxServicesPerDelivery = 64;
@@ -18,8 +14,8 @@ constexpr int kMaxServicesPerDelivery = 64;
 
 PicPair::PicPair(Bus& bus, uint8_t masterMask, uint8_t slaveMask, uint16_t inputLevels)
     : bus_(bus) {
-  master_.reset(kMasterCascadeWord, static_cast<uint8_t>(inputLevels & ~kMasterCascadeWord));
-  slave_.reset(kSlaveIdentity, static_cast<uint8_t>(inputLevels >> 8));
+  master_.reset(kIcw3MasterCascade, static_cast<uint8_t>(inputLevels & ~kIcw3MasterCascade));
+  slave_.reset(kIcw3SlaveIdentity, static_cast<uint8_t>(inputLevels >> 8));
   master_.setMask(masterMask);
   slave_.setMask(slaveMask);
   bus_.map(kPicMasterCommand, kPicMasterMask, this);
@@ -28,8 +24,8 @@ PicPair::PicPair(Bus& bus, uint8_t masterMask, uint8_t slaveMask, uint16_t input
 }
 
 uint8_t PicPair::read(uint16_t port) {
-  bool a0 = (port & kMaskOffset) != 0;
-  if ((port & ~kMaskOffset) == kPicSlaveCommand) {
+  bool a0 = (port & kPicA0) != 0;
+  if ((port & ~kPicA0) == kPicSlaveCommand) {
     uint8_t value = slave_.read(a0);
     updateCascade();  // a poll read acknowledges
     return value;
@@ -38,8 +34,8 @@ uint8_t PicPair::read(uint16_t port) {
 }
 
 void PicPair::write(uint16_t port, uint8_t value) {
-  bool a0 = (port & kMaskOffset) != 0;
-  if ((port & ~kMaskOffset) == kPicSlaveCommand) {
+  bool a0 = (port & kPicA0) != 0;
+  if ((port & ~kPicA0) == kPicSlaveCommand) {
     slave_.write(a0, value);
     updateCascade();
   } else {

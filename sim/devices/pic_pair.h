@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "devices/pic8259.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/devices/pic8259.h"
 
 namespace zeltra::sim {
 
@@ -30,6 +30,7 @@ class PicPair : public Device {
   // Takes every request the processor would take now.
   void deliver();
 
+  // The two controllers, for checks.
   const Pic8259& master() const { return master_; }
   const Pic8259& slave() const { return slave_; }
   // Interrupts the system's handler took on a line.

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "devices/pit_counter.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/devices/pit_counter.h"
 
 namespace zeltra::sim {
 
@@ -33,6 +33,7 @@ class Pit8254 : public Device {
   // Channel 2's OUT, read back through bit 5 of port 0x61.
   bool output2() { return counters_[2].output(scheduler_.now()); }
 
+  // Counter 0, 1 or 2, for checks.
   PitCounter& counter(int channel) { return counters_[channel]; }
 
  private:

@@ -1,4 +1,4 @@
-#include "devices/pit_counter.h"
+#include "sim/devices/pit_counter.h"
 
 #include "hw/pit_registers.h"
 
@@ -6,10 +6,6 @@ namespace zeltra::sim {
 
 namespace {
 
-constexpr uint8_t kPitAccessShift = 4;
-// Status byte of the read-back command.
-constexpr uint8_t kStatusOutput = 0x80;
-constexpr uint8_t kStatusNullCount = 0x40;
 constexpr uint8_t kAccessLow = kPitAccessLow >> kPitAccessShift;
 constexpr uint8_t kAccessHigh = kPitAccessHigh >> kPitAccessShift;
 constexpr uint8_t kAccessLowHigh = kPitAccessLowHigh >> kPitAccessShift;
@@ -25,10 +21,10 @@ uint32_t fromBcd(uint16_t digits) {
 }
 
 bool periodic(uint8_t mode) {
-  return mode == PitCounter::kModeRateGenerator || mode == PitCounter::kModeSquareWave;
+  return mode == kPitModeRateGenerator || mode == kPitModeSquareWave;
 }
 bool gateTriggered(uint8_t mode) {
-  return mode == PitCounter::kModeHardwareOneShot || mode == PitCounter::kModeHardwareStrobe;
+  return mode == kPitModeHardwareOneShot || mode == kPitModeHardwareStrobe;
 }
 
 }  // namespace
@@ -79,11 +75,11 @@ void PitCounter::reanchor(Tick k) {
 uint32_t PitCounter::slowElementAt(Tick k) const {
   uint64_t done = decrementsAt(k);
   uint32_t n = loadedCount_;
-  if (mode_ == kModeRateGenerator) {
+  if (mode_ == kPitModeRateGenerator) {
     // n, n-1, ..., 1, then n again on the pulse after 1.
     return n - static_cast<uint32_t>(done % n);
   }
-  if (mode_ == kModeSquareWave) {
+  if (mode_ == kPitModeSquareWave) {
     // Counts by two through each half period. Departure: the chip's odd
     // count sequence (n-1 on one half, n-3 on the other) is shown as the
     // even sequence below it.
@@ -102,26 +98,26 @@ bool PitCounter::outputAt(Tick k) const {
   uint64_t done = decrementsAt(k);
   uint32_t n = loadedCount_;
   switch (mode_) {
-    case kModeInterruptOnCount:
+    case kPitModeInterruptOnCount:
       // Low from the mode being set until the count reaches zero, then high.
       return loaded_ && done >= n;
-    case kModeHardwareOneShot:
+    case kPitModeHardwareOneShot:
       return !triggered_ || done >= n;
-    case kModeRateGenerator:
+    case kPitModeRateGenerator:
       if (!gate_ || !loaded_)
         return true;
       return done % n != n - 1;
-    case kModeSquareWave:
+    case kPitModeSquareWave:
       if (!gate_ || !loaded_)
         return true;
       return done % n < (n + 1) / 2;
-    case kModeSoftwareStrobe:
+    case kPitModeSoftwareStrobe:
       // One pulse low when the count reaches zero; the count goes on
       // through 0xFFFF but there is no second strobe. Departure: with the
       // gate closed right at zero the chip still ends the strobe after one
       // pulse; here it lasts until counting resumes.
       return !loaded_ || done != n;
-    case kModeHardwareStrobe:
+    case kPitModeHardwareStrobe:
       return !triggered_ || done != n;
     default:
       return true;
@@ -133,9 +129,9 @@ uint8_t PitCounter::status(Tick k) const {
   if (bcd_)
     value |= kPitBcd;
   if (outputAt(k))
-    value |= kStatusOutput;
+    value |= kPitStatusOutput;
   if (nullCount_)
-    value |= kStatusNullCount;
+    value |= kPitStatusNullCount;
   return value;
 }
 
@@ -156,8 +152,8 @@ void PitCounter::setMode(uint8_t controlWord, Time at) {
   uint32_t element = elementAt(k);
   access_ = access;
   mode_ = static_cast<uint8_t>((controlWord & kPitModeMask) >> kPitModeShift);
-  if (mode_ > kModeHardwareStrobe)
-    mode_ &= kModeSquareWave;  // 110 and 111 are modes 2 and 3
+  if (mode_ > kPitModeHardwareStrobe)
+    mode_ &= kPitModeSquareWave;  // 110 and 111 are modes 2 and 3
   bcd_ = controlWord & kPitBcd;
   // A new mode: the element waits for a count, the flip-flops and latches
   // start over, OUT takes the mode's initial level.
@@ -227,7 +223,7 @@ void PitCounter::write(uint8_t value, Time at) {
       if (!writeHighNext_) {
         writeHighNext_ = true;
         writtenLow_ = value;
-        if (mode_ == kModeInterruptOnCount) {
+        if (mode_ == kPitModeInterruptOnCount) {
           // Mode 0: the first byte stops the count and sets OUT low.
           reanchor(k);
           running_ = false;

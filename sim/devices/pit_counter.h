@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "devices/pit_clock.h"
 #include "hw/pit_registers.h"
+#include "sim/devices/pit_clock.h"
 
 namespace zeltra::sim {
 
@@ -15,14 +15,6 @@ namespace zeltra::sim {
 // shift, and a counter's state is one line.
 class alignas(64) PitCounter {
  public:
-  // The counter's modes (bits 3-1 of its control word).
-  static constexpr uint8_t kModeInterruptOnCount = 0;
-  static constexpr uint8_t kModeHardwareOneShot = 1;
-  static constexpr uint8_t kModeRateGenerator = 2;
-  static constexpr uint8_t kModeSquareWave = 3;
-  static constexpr uint8_t kModeSoftwareStrobe = 4;
-  static constexpr uint8_t kModeHardwareStrobe = 5;
-
   // `clockRuns` false: the counter's clock input is dead, so nothing it
   // does that needs a clock pulse (loading, counting) ever happens.
   explicit PitCounter(bool clockRuns = true) : clockRuns_(clockRuns) {}
@@ -63,6 +55,7 @@ class alignas(64) PitCounter {
   // digits in BCD mode), without touching the latch or flip-flops.
   uint16_t count(Time at);
 
+  // The mode last set (0-5) and the GATE input.
   uint8_t mode() const { return mode_; }
   bool gate() const { return gate_; }
 
@@ -123,7 +116,7 @@ class alignas(64) PitCounter {
   }
   uint32_t slowElementAt(Tick k) const;  // periodic modes and BCD
   bool countsDownPlainly() const {
-    return mode_ != kModeRateGenerator && mode_ != kModeSquareWave && !bcd_;
+    return mode_ != kPitModeRateGenerator && mode_ != kPitModeSquareWave && !bcd_;
   }
   bool outputAt(Tick k) const;
   uint8_t status(Tick k) const;

@@ -1,4 +1,4 @@
-#include "devices/serial_card.h"
+#include "sim/devices/serial_card.h"
 
 namespace zeltra::sim {
 

@@ -2,8 +2,8 @@
 // IRQ line only through a driver that the UART's OUT2 pin enables.
 #pragma once
 
-#include "irq_line.h"
-#include "serial_port_config.h"
+#include "sim/bus/irq_line.h"
+#include "sim/devices/serial_port_config.h"
 
 namespace zeltra::sim {
 

@@ -7,20 +7,19 @@
 // floating bus and ignore writes, while the chip itself, its IRQ driver and
 // its serial lines go on as they stood. A stuck register and the stuck IIR
 // change only what a read returns; the read's side effects in the chip stay.
-#include "devices/serial_port.h"
+#include "sim/devices/serial_port.h"
 
 #include <array>
 
-#include "devices/loopback_plug.h"
-#include "devices/serial_card.h"
-#include "devices/uart.h"
 #include "hw/uart_registers.h"
+#include "sim/devices/loopback_plug.h"
+#include "sim/devices/serial_card.h"
+#include "sim/devices/uart.h"
 
 namespace zeltra::sim {
 
 namespace {
 
-constexpr uint8_t kModemInputBits = MSR_CTS | MSR_DSR | MSR_RI | MSR_DCD;
 constexpr int16_t kNotStuck = -1;
 
 }  // namespace
@@ -69,37 +68,38 @@ struct SerialPort::Impl final : UartOutputs, PlugInputs {
   uint8_t modemOutputPins = 0;
   Time answerFrom;
   Time answerUntil;
-  std::array<int16_t, 8> stuckReads;
+  std::array<int16_t, kUartRegisterCount> stuckReads;
   bool ready = false;  // off while the registers as found are loaded
   std::array<SignalRecorder::SignalId, kSignals> signals{};
 };
 
-SerialPort::Impl::Impl(Bus& bus, IrqLine* line, SignalRecorder* recorder,
-                       const SerialPortConfig& config, const std::string& name)
-    : base(config.base),
-      faulty(config.faults.appearAt || config.faults.vanishAt || config.faults.stuckIir ||
-             !config.faults.stuckRegisters.empty()),
-      bus(bus),
-      scheduler(bus.scheduler()),
-      config(config),
-      recorder(recorder),
-      card(line, config.card),
+SerialPort::Impl::Impl(Bus& portBus, IrqLine* line, SignalRecorder* portRecorder,
+                       const SerialPortConfig& portConfig, const std::string& name)
+    : base(portConfig.base),
+      faulty(portConfig.faults.appearAt || portConfig.faults.vanishAt ||
+             portConfig.faults.stuckIir || !portConfig.faults.stuckRegisters.empty()),
+      bus(portBus),
+      scheduler(portBus.scheduler()),
+      config(portConfig),
+      recorder(portRecorder),
+      card(line, portConfig.card),
       plug(makePlug()),
-      modemInputPins(plug ? plug->modemInputs() : (config.externalInputs & kModemInputBits)),
+      modemInputPins(plug ? plug->modemInputs() : (portConfig.externalInputs & MSR_INPUTS)),
       rxdPin(plug ? plug->rxd() : true),  // an empty connector's RXD idles marking
-      uart(bus.scheduler(), config.model, *this, bus.floatingValue(), modemInputPins, rxdPin),
-      answerFrom(config.faults.appearAt.value_or(0)),
-      answerUntil(config.faults.vanishAt.value_or(kNever)) {
+      uart(portBus.scheduler(), portConfig.model, *this, portBus.floatingValue(), modemInputPins,
+           rxdPin),
+      answerFrom(portConfig.faults.appearAt.value_or(0)),
+      answerUntil(portConfig.faults.vanishAt.value_or(kNever)) {
   stuckReads.fill(kNotStuck);
   for (const StuckRegister& stuck : config.faults.stuckRegisters) {
-    stuckReads[stuck.offset & 7] = stuck.value;
+    stuckReads[stuck.offset & (kUartRegisterCount - 1)] = stuck.value;
   }
   if (plug)
     uart.setLineDamage(config.plug->corruptMask);
   applyRegistersAsFound();
   modemOutputPins = uart.modemOutputs();
   ready = true;
-  card.update(modemOutputPins & OUT2, uart.interrupt());
+  card.update(modemOutputPins & MCR_OUT2, uart.interrupt());
   if (recorder != nullptr)
     declareSignals(name);
 }
@@ -118,7 +118,7 @@ void SerialPort::Impl::applyRegistersAsFound() {
   // Loaded as a driver would program them, so they take effect by the chip's
   // own rules (an ETBEI found set has raised its THR-empty interrupt).
   const UartRegisters& regs = config.registers;
-  uart.write(LCR, regs.lcr | DLAB);
+  uart.write(LCR, regs.lcr | LCR_DLAB);
   uart.write(DLL, static_cast<uint8_t>(regs.divisor));
   uart.write(DLM, static_cast<uint8_t>(regs.divisor >> 8));
   uart.write(LCR, regs.lcr);
@@ -132,9 +132,9 @@ void SerialPort::Impl::declareSignals(const std::string& name) {
   auto declare = [&](Signal signal, const char* wire, bool level) {
     signals[signal] = recorder->declare(name, wire, level);
   };
-  declare(kDtr, "DTR", modemOutputPins & DTR);
-  declare(kRts, "RTS", modemOutputPins & RTS);
-  declare(kOut2, "OUT2", modemOutputPins & OUT2);
+  declare(kDtr, "DTR", modemOutputPins & MCR_DTR);
+  declare(kRts, "RTS", modemOutputPins & MCR_RTS);
+  declare(kOut2, "OUT2", modemOutputPins & MCR_OUT2);
   declare(kIntr, "INTR", uart.interrupt());
   declare(kCts, "CTS", modemInputPins & MSR_CTS);
   declare(kDsr, "DSR", modemInputPins & MSR_DSR);
@@ -160,12 +160,12 @@ void SerialPort::Impl::modemOutputsChanged(uint8_t active) {
     return;
   uint8_t before = modemOutputPins;
   modemOutputPins = active;
-  card.update(active & OUT2, uart.interrupt());
+  card.update(active & MCR_OUT2, uart.interrupt());
   if (plug)
     plug->modemOutputsChanged(active);
-  recordBits(before, active, DTR, kDtr);
-  recordBits(before, active, RTS, kRts);
-  recordBits(before, active, OUT2, kOut2);
+  recordBits(before, active, MCR_DTR, kDtr);
+  recordBits(before, active, MCR_RTS, kRts);
+  recordBits(before, active, MCR_OUT2, kOut2);
 }
 
 void SerialPort::Impl::serialOutputChanged(bool mark) {
@@ -179,7 +179,7 @@ void SerialPort::Impl::serialOutputChanged(bool mark) {
 void SerialPort::Impl::interruptChanged(bool intr) {
   if (!ready)
     return;
-  card.update(modemOutputPins & OUT2, intr);
+  card.update(modemOutputPins & MCR_OUT2, intr);
   record(kIntr, intr);
 }
 
@@ -209,7 +209,7 @@ SerialPort::~SerialPort() = default;
 
 uint8_t SerialPort::read(uint16_t port) {
   Impl& p = *impl_;
-  uint8_t offset = static_cast<uint8_t>((port - p.base) & 7);
+  uint8_t offset = static_cast<uint8_t>((port - p.base) & (kUartRegisterCount - 1));
   if (!p.faulty)
     return p.uart.read(offset);
   return p.readWithFaults(offset);
@@ -219,7 +219,7 @@ void SerialPort::write(uint16_t port, uint8_t value) {
   Impl& p = *impl_;
   if (p.faulty && !p.answering(p.scheduler.now()))
     return;
-  p.uart.write(static_cast<uint8_t>((port - p.base) & 7), value);
+  p.uart.write(static_cast<uint8_t>((port - p.base) & (kUartRegisterCount - 1)), value);
 }
 
 UartState SerialPort::state() const {

@@ -6,27 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "bus.h"
-#include "irq_line.h"
-#include "serial_port_config.h"
-#include "signal_recorder.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/irq_line.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/devices/serial_port_config.h"
+#include "sim/devices/uart_state.h"
 
 namespace zeltra::sim {
-
-// Every register of the UART as it stands, for checks after a run.
-struct UartState {
-  bool answering;    // claims its ports now (faults may hide it)
-  uint16_t divisor;  // DLM:DLL
-  uint8_t ier;
-  uint8_t lcr;
-  uint8_t mcr;
-  uint8_t fcr;       // last FCR written (16550/16550A; 0 on others)
-  bool fifoEnabled;
-  uint8_t lsr;       // without the side effects of a read
-  uint8_t msr;       // without the side effects of a read
-  uint8_t scr;
-  bool intr;         // the UART's INTR output
-};
 
 class SerialPort : public Device {
  public:
@@ -39,7 +25,9 @@ class SerialPort : public Device {
   uint8_t read(uint16_t port) override;
   void write(uint16_t port, uint8_t value) override;
 
+  // The UART's registers as they stand, without a bus cycle.
   UartState state() const;
+  // The port as the description gave it.
   const SerialPortConfig& config() const;
 
  private:

@@ -1,4 +1,4 @@
-#include "devices/system_control_port.h"
+#include "sim/devices/system_control_port.h"
 
 #include "hw/pit_registers.h"
 
@@ -8,7 +8,7 @@ SystemControlPort::SystemControlPort(Bus& bus, Pit8254& pit, uint8_t initial,
                                      SignalRecorder* recorder)
     : scheduler_(bus.scheduler()),
       pit_(pit),
-      written_(initial & kSystemControlWritable),
+      written_(initial & kSysWritableBits),
       recorder_(recorder) {
   pit_.setGate2(written_ & kSysTimer2Gate);
   if (recorder_ != nullptr) {
@@ -35,8 +35,8 @@ uint8_t SystemControlPort::read(uint16_t) {
 }
 
 void SystemControlPort::write(uint16_t, uint8_t value) {
-  uint8_t changed = static_cast<uint8_t>((written_ ^ value) & kSystemControlWritable);
-  written_ = value & kSystemControlWritable;
+  uint8_t changed = static_cast<uint8_t>((written_ ^ value) & kSysWritableBits);
+  written_ = value & kSysWritableBits;
   if (changed & kSysTimer2Gate)
     pit_.setGate2(written_ & kSysTimer2Gate);
   if (recorder_ != nullptr) {

@@ -7,15 +7,12 @@
 
 #include <cstdint>
 
-#include "bus.h"
-#include "device.h"
-#include "devices/pit8254.h"
-#include "signal_recorder.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/device.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/devices/pit8254.h"
 
 namespace zeltra::sim {
-
-// The bits of port 0x61 a program can write.
-inline constexpr uint8_t kSystemControlWritable = 0x0F;
 
 class SystemControlPort : public Device {
  public:

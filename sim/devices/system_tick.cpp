@@ -1,6 +1,6 @@
-#include "devices/system_tick.h"
+#include "sim/devices/system_tick.h"
 
-#include "devices/pit_clock.h"
+#include "sim/devices/pit_clock.h"
 
 namespace zeltra::sim {
 

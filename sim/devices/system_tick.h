@@ -3,8 +3,8 @@
 // low for as many, a rising edge every 54.9 ms.
 #pragma once
 
-#include "irq_line.h"
-#include "scheduler.h"
+#include "sim/bus/irq_line.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 

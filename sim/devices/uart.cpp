@@ -1,34 +1,29 @@
 // The UART's register file and interrupt logic, after the 8250, 16450,
 // 16550 and 16550A data sheets. The serial side lives in uart_transmitter.cpp
 // and uart_receiver.cpp.
-#include "devices/uart.h"
+#include "sim/devices/uart.h"
 
-#include "devices/serial_port.h"
 #include "hw/uart_registers.h"
+#include "sim/devices/uart_state.h"
 
 namespace zeltra::sim {
 
 namespace {
 
-constexpr uint8_t kLsrErrorBits = LSR_OE | LSR_PE | LSR_FE | LSR_BI;
-constexpr uint8_t kModemOutputBits = DTR | RTS | OUT1 | OUT2;
-constexpr uint8_t kReceiverTriggers[4] = {1, 4, 8, 14};  // FCR bits 7-6
-
-bool hasFcr(UartModel model) {
-  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
-}
+// Receiver trigger levels in characters, by FCR bits 7-6.
+constexpr uint8_t kReceiverTriggers[4] = {1, 4, 8, 14};
 
 // In LOOP mode the modem-control outputs feed the modem-status inputs inside
 // the chip: RTS to CTS, DTR to DSR, OUT1 to RI, OUT2 to DCD.
 uint8_t loopedModemInputs(uint8_t mcr) {
   uint8_t inputs = 0;
-  if (mcr & RTS)
+  if (mcr & MCR_RTS)
     inputs |= MSR_CTS;
-  if (mcr & DTR)
+  if (mcr & MCR_DTR)
     inputs |= MSR_DSR;
-  if (mcr & OUT1)
+  if (mcr & MCR_OUT1)
     inputs |= MSR_RI;
-  if (mcr & OUT2)
+  if (mcr & MCR_OUT2)
     inputs |= MSR_DCD;
   return inputs;
 }
@@ -49,44 +44,62 @@ Uart::Uart(Scheduler& scheduler, UartModel model, UartOutputs& outputs, uint8_t 
 
 uint8_t Uart::modemOutputsFor(uint8_t mcr) {
   // LOOP holds the output pins inactive.
-  return (mcr & LOOP) ? 0 : static_cast<uint8_t>(mcr & kModemOutputBits);
+  return (mcr & MCR_LOOP) ? 0 : static_cast<uint8_t>(mcr & MCR_OUTPUTS);
 }
 
 bool Uart::idleSerialOutputFor(uint8_t lcr, uint8_t mcr) {
   // LOOP sets SOUT marking; otherwise a break holds it spacing.
-  return (mcr & LOOP) || !(lcr & LCR_BREAK);
+  return (mcr & MCR_LOOP) || !(lcr & LCR_BREAK);
 }
 
-uint8_t Uart::readRegister(uint8_t offset) {
+uint8_t Uart::read(uint8_t offset) {
   switch (offset) {
-    case RBR:
-      return (lcr_ & DLAB) ? static_cast<uint8_t>(divisor_) : readRbr();
-    case IER:
-      return (lcr_ & DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+    case RBR:  // DLL while DLAB is set
+      return (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_) : readRbr();
+    case IER:  // DLM while DLAB is set
+      return (lcr_ & LCR_DLAB) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
     case IIR:
       return readIir();
     case LCR:
       return lcr_;
     case MCR:
       return mcr_;
-    default:  // SCR; LSR and MSR are read inline (uart.h)
-      // The original 8250 has no scratch register: nothing decodes offset 7,
-      // no driver turns on and the read sees the floating bus.
-      return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
+    case LSR: {
+      uint8_t value = peekLsr();
+      // Reading LSR clears OE, PE, FE and BI, and with them the line-status
+      // interrupt.
+      if (lsrErrors_ != 0) {
+        lsrErrors_ = 0;
+        update();
+      }
+      return value;
+    }
+    case MSR: {
+      uint8_t value = peekMsr();
+      // Reading MSR clears its delta bits, and with them the modem-status
+      // interrupt.
+      if (msrDelta_ != 0) {
+        msrDelta_ = 0;
+        update();
+      }
+      return value;
+    }
+    default:
+      return peekScr();
   }
 }
 
 void Uart::write(uint8_t offset, uint8_t value) {
   switch (offset) {
     case THR:
-      if (lcr_ & DLAB) {
+      if (lcr_ & LCR_DLAB) {
         writeDivisor(static_cast<uint16_t>((divisor_ & 0xFF00) | value));
       } else {
         writeThr(value);
       }
       break;
     case IER:
-      if (lcr_ & DLAB) {
+      if (lcr_ & LCR_DLAB) {
         writeDivisor(static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8)));
       } else {
         writeIer(value);
@@ -99,7 +112,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       break;
     case LCR:
       lcr_ = value;
-      updatePins();  // the break bit acts on SOUT at once
+      update();  // the break bit acts on SOUT at once
       break;
     case MCR:
       writeMcr(value);
@@ -117,14 +130,14 @@ void Uart::write(uint8_t offset, uint8_t value) {
 
 void Uart::setModemInputs(uint8_t active) {
   modemInputPins_ = static_cast<uint8_t>(active & ~MSR_DELTA_MASK);
-  updateModemStatus();
+  update();
 }
 
 void Uart::setSerialInput(bool mark) {
   if (serialInput_ == mark)
     return;
   serialInput_ = mark;
-  updatePins();
+  update();
 }
 
 void Uart::fillState(UartState& state) const {
@@ -135,8 +148,8 @@ void Uart::fillState(UartState& state) const {
   state.fcr = hasFcr(model_) ? fcr_ : 0;
   state.fifoEnabled = fifoEnabled_;
   state.lsr = peekLsr();
-  state.msr = static_cast<uint8_t>(msrInputs_ | msrDelta_);
-  state.scr = model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
+  state.msr = peekMsr();
+  state.scr = peekScr();
   state.intr = intr_;
 }
 
@@ -144,7 +157,7 @@ uint8_t Uart::readRbr() {
   if (rx_.empty())
     return rbrLast_;
   takeFromFifo();
-  updateInterrupt();
+  update();
   return rbrLast_;
 }
 
@@ -153,28 +166,35 @@ uint8_t Uart::readIir() {
   // Reading IIR while THR empty is the reported source clears that source.
   if ((value & (IIR_NO_INT | IIR_ID_MASK)) == IIR_ID_THRE) {
     threPending_ = false;
-    updateInterrupt();
+    update();
   }
   return value;
 }
 
-void Uart::clearLineErrors() {
-  // Reading LSR clears OE, PE, FE and BI, and with them the line-status interrupt.
-  lsrErrors_ = 0;
-  updateInterrupt();
+uint8_t Uart::peekLsr() const {
+  uint8_t value = lsrErrors_;
+  if (!rx_.empty())
+    value |= LSR_DR;
+  if (tx_.empty())
+    value |= shifting_ ? LSR_THRE : LSR_THRE | LSR_TEMT;
+  // Departure: the chip clears bit 7 on an LSR read unless later errors sit
+  // in the FIFO; the model shows it while any character with an error is in it.
+  if (fifoMode_ && rxErrorEntries_ != 0)
+    value |= LSR_RX_FIFO_ERROR;
+  return value;
 }
 
-void Uart::clearModemDeltas() {
-  // Reading MSR clears its delta bits, and with them the modem-status interrupt.
-  msrDelta_ = 0;
-  updateInterrupt();
+uint8_t Uart::peekScr() const {
+  // The original 8250 has no scratch register: nothing decodes offset 7,
+  // no driver turns on and the read sees the floating bus.
+  return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
 }
 
 uint8_t Uart::peekIir() const {
   uint8_t value = interruptId();
   if (fifoEnabled_) {
     // The 16550 sets only bit 7 with its FIFOs enabled; the 16550A sets both.
-    value |= model_ == UartModel::Ns16550A ? IIR_FIFO_MASK : IIR_FIFO_BROKEN;
+    value |= model_ == UartModel::Ns16550A ? IIR_FIFO_MASK : IIR_FIFOS_ENABLED;
   }
   return value;
 }
@@ -182,7 +202,7 @@ uint8_t Uart::peekIir() const {
 uint8_t Uart::interruptId() const {
   // Priorities: receiver line status, received data (or, in FIFO mode, the
   // character time-out at the same level), THR empty, modem status.
-  if ((ier_ & IER_ELSI) && (lsrErrors_ & kLsrErrorBits))
+  if ((ier_ & IER_ELSI) && (lsrErrors_ & LSR_ERROR_MASK))
     return IIR_ID_LINE;
   if (ier_ & IER_ERBFI) {
     if (fifoMode_) {
@@ -209,7 +229,7 @@ void Uart::writeThr(uint8_t value) {
   }                      // a write to a full transmit FIFO is lost
   threPending_ = false;
   startTransmitter();
-  updateInterrupt();
+  update();
 }
 
 void Uart::writeIer(uint8_t value) {
@@ -220,7 +240,7 @@ void Uart::writeIer(uint8_t value) {
   if ((ier_ & IER_ETBEI) && tx_.empty() && (model_ == UartModel::Ns8250 || !(old & IER_ETBEI))) {
     threPending_ = true;
   }
-  updateInterrupt();
+  update();
 }
 
 void Uart::writeFcr(uint8_t value) {
@@ -243,7 +263,7 @@ void Uart::writeFcr(uint8_t value) {
   }
   // With FCR bit 0 clear the other bits are not programmed.
   if (enable) {
-    triggerLevel_ = kReceiverTriggers[(value & FCR_TRIGGER_MASK) >> 6];
+    triggerLevel_ = kReceiverTriggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
     if (value & FCR_CLEAR_RX)
       clearReceiver();
     if (value & FCR_CLEAR_TX) {
@@ -253,7 +273,7 @@ void Uart::writeFcr(uint8_t value) {
         transmitterEmptied();
     }
   }
-  updateInterrupt();
+  update();
 }
 
 void Uart::writeDivisor(uint16_t divisor) {
@@ -264,9 +284,7 @@ void Uart::writeDivisor(uint16_t divisor) {
 
 void Uart::writeMcr(uint8_t value) {
   mcr_ = value & MCR_MASK;
-  updatePins();
-  updateModemStatus();
-  updateInterrupt();
+  update();
 }
 
 void Uart::clearReceiver() {
@@ -282,38 +300,13 @@ void Uart::clearTransmitter() {
   tx_.clear();
 }
 
-void Uart::updateInterrupt() {
-  bool intr = interruptId() != IIR_NO_INT;
-  if (intr == intr_)
-    return;
-  intr_ = intr;
-  outputs_.interruptChanged(intr);
-}
-
-void Uart::updateModemStatus() {
-  uint8_t inputs = (mcr_ & LOOP) ? loopedModemInputs(mcr_) : modemInputPins_;
-  uint8_t changed = inputs ^ msrInputs_;
-  if (changed == 0)
-    return;
-  if (changed & MSR_CTS)
-    msrDelta_ |= MSR_DCTS;
-  if (changed & MSR_DSR)
-    msrDelta_ |= MSR_DDSR;
-  if (changed & MSR_DCD)
-    msrDelta_ |= MSR_DDCD;
-  // TERI: RI went from active to inactive (the pin from low to high).
-  if ((changed & MSR_RI) && !(inputs & MSR_RI))
-    msrDelta_ |= MSR_TERI;
-  msrInputs_ = inputs;
-  updateInterrupt();
-}
-
-void Uart::updatePins() {
-  bool loop = mcr_ & LOOP;
+void Uart::update() {
+  // Outputs and the receiver's input. In LOOP mode SOUT is held marking and
+  // the transmitter's serial data goes straight to the receiver instead of
+  // SIN.
+  bool loop = mcr_ & MCR_LOOP;
   uint8_t modem = modemOutputsFor(mcr_);
   bool line = shifterOutput_ && !(lcr_ & LCR_BREAK);
-  // In LOOP mode SOUT is held marking and the transmitter's serial data goes
-  // straight to the receiver instead of SIN.
   bool serialOutput = loop ? true : line;
   bool receiverInput = loop ? line : serialInput_;
   if (modem != modemOutputs_) {
@@ -327,6 +320,27 @@ void Uart::updatePins() {
   if (receiverInput != receiverInput_) {
     receiverInput_ = receiverInput;
     receiverInputChanged();
+  }
+
+  // Modem-status inputs: the pins, or in LOOP mode the chip's own outputs.
+  uint8_t inputs = loop ? loopedModemInputs(mcr_) : modemInputPins_;
+  uint8_t changed = inputs ^ msrInputs_;
+  if (changed & MSR_CTS)
+    msrDelta_ |= MSR_DCTS;
+  if (changed & MSR_DSR)
+    msrDelta_ |= MSR_DDSR;
+  if (changed & MSR_DCD)
+    msrDelta_ |= MSR_DDCD;
+  // TERI: RI went from active to inactive (the pin from low to high).
+  if ((changed & MSR_RI) && !(inputs & MSR_RI))
+    msrDelta_ |= MSR_TERI;
+  msrInputs_ = inputs;
+
+  // INTR: any enabled source pending.
+  bool intr = interruptId() != IIR_NO_INT;
+  if (intr != intr_) {
+    intr_ = intr;
+    outputs_.interruptChanged(intr);
   }
 }
 

@@ -9,8 +9,8 @@
 // Time-dependent state (the shifting of frames, the character time-out) is
 // driven by events on the Scheduler, so INTR and the serial lines change at
 // the virtual time the chip would change them, whether or not anyone reads a
-// register. The status reads that drivers poll (LSR, MSR) are inline and
-// touch only the chip's own fields; events are scheduled only when the chip
+// register. The status reads that drivers poll (LSR, MSR) touch only the
+// chip's own fields; events are scheduled only when the chip
 // starts something timed (a byte written to THR, an edge on SIN, a character
 // entering the receive FIFO), a few per character, never per access. The
 // scheduler must not be advanced after the Uart is destroyed.
@@ -19,13 +19,12 @@
 #include <cstdint>
 
 #include "hw/uart_registers.h"
-#include "scheduler.h"
-#include "serial_port_config.h"
-#include "uart_fifo.h"
+#include "sim/bus/scheduler.h"
+#include "sim/devices/serial_port_config.h"
+#include "sim/devices/uart_fifo.h"
+#include "sim/devices/uart_state.h"
 
 namespace zeltra::sim {
-
-struct UartState;
 
 // What the chip's output pins are connected to: the card and the connector.
 class UartOutputs {
@@ -51,22 +50,7 @@ class Uart {
        uint8_t modemInputs, bool serialInput);
 
   // A processor read of the register at `offset` (0-7), with its side effects.
-  // The status registers, which drivers poll, take the inline path.
-  uint8_t read(uint8_t offset) {
-    if (offset == LSR) {
-      uint8_t value = peekLsr();
-      if (lsrErrors_ != 0)
-        clearLineErrors();
-      return value;
-    }
-    if (offset == MSR) {
-      uint8_t value = static_cast<uint8_t>(msrInputs_ | msrDelta_);
-      if (msrDelta_ != 0)
-        clearModemDeltas();
-      return value;
-    }
-    return readRegister(offset);
-  }
+  uint8_t read(uint8_t offset);
 
   // A processor write of the register at `offset` (0-7).
   void write(uint8_t offset, uint8_t value);
@@ -105,21 +89,9 @@ class Uart {
   enum class ReceiverPhase : uint8_t { Idle, StartCheck, Bits, WaitMark };
 
   // Registers (uart.cpp).
-  uint8_t readRegister(uint8_t offset);
-  void clearLineErrors();
-  void clearModemDeltas();
-  uint8_t peekLsr() const {
-    uint8_t value = lsrErrors_;
-    if (!rx_.empty())
-      value |= LSR_DR;
-    if (tx_.empty())
-      value |= shifting_ ? LSR_THRE : LSR_THRE | LSR_TEMT;
-    // Departure: the chip clears bit 7 on an LSR read unless later errors sit
-    // in the FIFO; the model shows it while any character with an error is in it.
-    if (fifoMode_ && rxErrorEntries_ != 0)
-      value |= LSR_RX_FIFO_ERROR;
-    return value;
-  }
+  uint8_t peekLsr() const;
+  uint8_t peekMsr() const { return static_cast<uint8_t>(msrInputs_ | msrDelta_); }
+  uint8_t peekScr() const;
   uint8_t readRbr();
   uint8_t readIir();
   void writeThr(uint8_t value);
@@ -133,9 +105,12 @@ class Uart {
   void clearReceiver();
   void clearTransmitter();
   void transmitterEmptied() { threPending_ = true; }
-  void updateInterrupt();
-  void updateModemStatus();
-  void updatePins();
+  // Recomputes everything that follows from the registers and the input
+  // pins: the modem-control outputs and SOUT, the receiver's input, the
+  // modem-status inputs with their delta bits, and INTR, telling the
+  // outputs of each change. Must be called after every change that may move
+  // any of them.
+  void update();
 
   // Transmitter (uart_transmitter.cpp).
   void startTransmitter();

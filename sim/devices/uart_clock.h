@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
-#include "scheduler.h"
+#include "hw/uart_registers.h"
+#include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
 
-inline constexpr uint64_t kUartCrystalHz = 1'843'200;
-inline constexpr uint32_t kBaudoutPerBit = 16;
+// Half a bit time, where the receiver checks a start bit and samples each bit.
+inline constexpr uint32_t kHalfBit = kUartClocksPerBit / 2;
 
 // The divisor the generator counts with. The generator is a 16-bit down
 // counter reloaded from the latch when it reaches its end, so a latch of 0
@@ -26,5 +27,6 @@ inline constexpr uint32_t effectiveDivisor(uint16_t latch) {
 inline constexpr Time baudoutTime(uint64_t cycles, uint32_t divisor) {
   return cycles * divisor * 390'625 / 720;
 }
+static_assert(uint64_t{kUartCrystalHz} * 390'625 == 720 * kSecond);
 
 }  // namespace zeltra::sim

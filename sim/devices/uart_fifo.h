@@ -12,6 +12,7 @@ class UartFifo {
  public:
   static constexpr uint8_t kCapacity = 16;
 
+  // Entries held; the oldest; the newest (the caller checks there is one).
   bool empty() const { return count_ == 0; }
   uint8_t size() const { return count_; }
   T& front() { return slots_[head_]; }
@@ -32,6 +33,7 @@ class UartFifo {
     return value;
   }
 
+  // Empties the buffer, as a FIFO reset does.
   void clear() {
     head_ = 0;
     count_ = 0;

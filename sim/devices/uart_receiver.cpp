@@ -11,29 +11,16 @@
 // spacing, the receiver takes the bad stop bit for the next start bit.
 // Departure: the chip finds the edge on its next 16x clock, up to one cycle
 // late; the model samples from the edge itself.
-#include "devices/uart.h"
-#include "devices/uart_clock.h"
 #include "hw/uart_registers.h"
+#include "sim/devices/uart.h"
+#include "sim/devices/uart_clock.h"
+#include "sim/devices/uart_frame.h"
 
 namespace zeltra::sim {
 
 namespace {
 
-constexpr uint32_t kHalfBit = kBaudoutPerBit / 2;
 constexpr uint8_t kCharacterTimeouts = 4;  // character times without FIFO activity
-
-uint8_t dataBits(uint8_t lcr) {
-  return static_cast<uint8_t>(5 + (lcr & LCR_WORD_LENGTH_MASK));
-}
-
-bool expectedParity(uint8_t lcr, uint8_t data, uint8_t bits) {
-  if (lcr & LCR_STICK_PARITY)
-    return !(lcr & LCR_EVEN_PARITY);
-  bool odd = false;
-  for (uint8_t i = 0; i < bits; ++i)
-    odd ^= (data >> i) & 1;
-  return (lcr & LCR_EVEN_PARITY) ? odd : !odd;
-}
 
 }  // namespace
 
@@ -55,7 +42,7 @@ void Uart::beginFrame(Time edgeAt) {
   rxEdgeAt_ = edgeAt;
   rxDivisor_ = effectiveDivisor(divisor_);
   rxLcr_ = lcr_;
-  rxFromLine_ = !(mcr_ & LOOP);
+  rxFromLine_ = !(mcr_ & MCR_LOOP);
   rxIndex_ = 0;
   rxData_ = 0;
   rxParity_ = false;
@@ -64,7 +51,7 @@ void Uart::beginFrame(Time edgeAt) {
 
 void Uart::scheduleSample() {
   // Bit cell n (the start bit is cell 0) is sampled at its middle.
-  uint64_t cycles = kHalfBit + uint64_t{rxIndex_ + 1u} * kBaudoutPerBit;
+  uint64_t cycles = kHalfBit + uint64_t{rxIndex_ + 1u} * kUartClocksPerBit;
   scheduler_.schedule(rxEdgeAt_ + baudoutTime(cycles, rxDivisor_), [this] { sample(); });
 }
 
@@ -102,7 +89,7 @@ void Uart::completeCharacter(bool stopBit) {
   uint8_t bits = dataBits(rxLcr_);
   uint8_t errors = 0;
   uint8_t data = rxData_;
-  if ((rxLcr_ & LCR_PARITY_ENABLE) && rxParity_ != expectedParity(rxLcr_, data, bits)) {
+  if ((rxLcr_ & LCR_PARITY_ENABLE) && rxParity_ != parityBit(rxLcr_, data, bits)) {
     errors |= LSR_PE;
   }
   if (!stopBit)
@@ -151,7 +138,7 @@ void Uart::deliver(uint8_t data, uint8_t errors) {
     }
     lsrErrors_ |= errors;
   }
-  updateInterrupt();
+  update();
 }
 
 void Uart::takeFromFifo() {
@@ -175,7 +162,7 @@ void Uart::takeFromFifo() {
 Time Uart::characterTime() const {
   uint32_t bits = 1u + dataBits(lcr_) + ((lcr_ & LCR_PARITY_ENABLE) ? 1u : 0u) +
                   ((lcr_ & LCR_STOP_BITS) ? 2u : 1u);
-  return baudoutTime(uint64_t{bits} * kBaudoutPerBit, effectiveDivisor(divisor_));
+  return baudoutTime(uint64_t{bits} * kUartClocksPerBit, effectiveDivisor(divisor_));
 }
 
 void Uart::restartTimeout() {
@@ -202,7 +189,7 @@ void Uart::timeoutEvent(Time scheduledAt) {
   if (scheduler_.now() >= timeoutDeadline_) {
     timeoutArmed_ = false;
     timeoutPending_ = true;
-    updateInterrupt();
+    update();
   } else if (timeoutEventAt_ == kNever || timeoutEventAt_ > timeoutDeadline_) {
     Time at = timeoutDeadline_;
     timeoutEventAt_ = at;

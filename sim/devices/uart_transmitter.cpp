@@ -13,36 +13,20 @@
 // chip uses LCR and the generator live); a mid-frame change only affects the
 // next frame. The 16550A's delay of the THR-empty interrupt after a FIFO that
 // never held two bytes is not modelled.
-#include "devices/uart.h"
-#include "devices/uart_clock.h"
 #include "hw/uart_registers.h"
+#include "sim/devices/uart.h"
+#include "sim/devices/uart_clock.h"
+#include "sim/devices/uart_frame.h"
 
 namespace zeltra::sim {
 
 namespace {
 
-constexpr uint32_t kHalfBit = kBaudoutPerBit / 2;
-
-uint8_t dataBits(uint8_t lcr) {
-  return static_cast<uint8_t>(5 + (lcr & LCR_WORD_LENGTH_MASK));
-}
-
 // Stop bits in BAUDOUT cycles: one, one and a half with 5-bit words, or two.
 uint32_t stopCycles(uint8_t lcr) {
   if (!(lcr & LCR_STOP_BITS))
-    return kBaudoutPerBit;
-  return dataBits(lcr) == 5 ? kBaudoutPerBit * 3 / 2 : 2 * kBaudoutPerBit;
-}
-
-// The parity bit sent after `data` (its low `bits` bits).
-bool parityBit(uint8_t lcr, uint8_t data, uint8_t bits) {
-  if (lcr & LCR_STICK_PARITY)
-    return !(lcr & LCR_EVEN_PARITY);  // stick: EPS 1 sends 0
-  bool odd = false;
-  for (uint8_t i = 0; i < bits; ++i)
-    odd ^= (data >> i) & 1;
-  // Even parity makes the count of ones even; odd parity makes it odd.
-  return (lcr & LCR_EVEN_PARITY) ? odd : !odd;
+    return kUartClocksPerBit;
+  return dataBits(lcr) == 5 ? kUartClocksPerBit * 3 / 2 : 2 * kUartClocksPerBit;
 }
 
 }  // namespace
@@ -57,7 +41,7 @@ void Uart::startTransmitter() {
 }
 
 Time Uart::nextBitBoundary(Time at) const {
-  uint64_t period720 = uint64_t{effectiveDivisor(divisor_)} * kBaudoutPerBit * 390'625;
+  uint64_t period720 = uint64_t{effectiveDivisor(divisor_)} * kUartClocksPerBit * 390'625;
   uint64_t elapsed720 = (at - baudOrigin_) * 720;
   uint64_t bits = (elapsed720 + period720 - 1) / period720;
   return baudOrigin_ + bits * period720 / 720;
@@ -87,7 +71,7 @@ void Uart::transferToShifter() {
   auto send = [&](bool bit) {
     if (bit != level) {
       level = bit;
-      scheduler_.schedule(txFrameStart_ + baudoutTime(cell * kBaudoutPerBit, txDivisor_),
+      scheduler_.schedule(txFrameStart_ + baudoutTime(cell * kUartClocksPerBit, txDivisor_),
                           [this, bit] { setShifterOutput(bit); });
     }
     ++cell;
@@ -97,11 +81,11 @@ void Uart::transferToShifter() {
   if (lcr & LCR_PARITY_ENABLE)
     send(parityBit(lcr, data, bits));
   send(true);  // stop bits
-  uint64_t frameCycles = uint64_t{cell - 1} * kBaudoutPerBit + stopCycles(lcr);
+  uint64_t frameCycles = uint64_t{cell - 1} * kUartClocksPerBit + stopCycles(lcr);
   scheduler_.schedule(txFrameStart_ + baudoutTime(frameCycles, txDivisor_), [this] { endFrame(); });
   if (tx_.empty()) {
     transmitterEmptied();
-    updateInterrupt();
+    update();
   }
 }
 
@@ -116,7 +100,7 @@ void Uart::endFrame() {
 
 void Uart::setShifterOutput(bool mark) {
   shifterOutput_ = mark;
-  updatePins();
+  update();
 }
 
 }  // namespace zeltra::sim

@@ -14,6 +14,15 @@
 
 namespace zeltra {
 
+namespace {
+
+void notePhase(RunObserver* observer, RunPhase phase, uint16_t base = 0) {
+  if (observer != nullptr)
+    observer->phaseBegins(phase, base);
+}
+
+}  // namespace
+
 void printBanner(ReportWriter& out) {
   out.text(CP866("ZELTRA the check."));
   out.endLine();
@@ -21,33 +30,45 @@ void printBanner(ReportWriter& out) {
   out.endLine();
 }
 
-void runLoopbackTests(PortIo& io, PortTable& table) {
+void runLoopbackTests(PortIo& io, PortTable& table, RunObserver* observer) {
   for (PortIndex i = 1; i <= table.count; ++i) {
-    if (!table.ports[i].present) continue;
+    if (!table.ports[i].present)
+      continue;
+    notePhase(observer, RunPhase::DataLoopback, table.ports[i].base);
     testDataLoopback(io, table, i);
+    notePhase(observer, RunPhase::SignalLoopback, table.ports[i].base);
     testSignalLoopback(io, table, i);
   }
 }
 
-uint8_t runDiagnostic(Platform& platform) {
+uint8_t runDiagnostic(Platform& platform, RunObserver* observer) {
   PortIo& io = platform.io;
   ReportWriter out(platform.console, platform.control);
   // Zero-initialised: no constructor runs, so the DOS build needs none.
   PortTable table = {};
 
   printBanner(out);
-  loadPortList(table, platform.portList, out);  // A
-  clearResults(table);                          // B
-  probePorts(io, table);                        // C
-  detectIrqsAndFifos(io, table);                // D
-  testSharedIrqs(io, table);                    // E
-  runLoopbackTests(io, table);                  // F
-  restorePorts(io, table);                      // G
-  finishInterruptControllers(io);               // H
-  printStatusTable(out, table);                 // I
-  printSharedIrqSection(out, table);            // J
-  printLoopbackSection(out, table);             // K
-  printParallelAndGamePorts(io, out);           // L
+  loadPortList(table, platform.portList, out);
+  clearResults(table);
+  notePhase(observer, RunPhase::Presence);
+  probePorts(io, table);
+  notePhase(observer, RunPhase::IrqAndFifo);
+  detectIrqsAndFifos(io, table);
+  notePhase(observer, RunPhase::SharedIrq);
+  testSharedIrqs(io, table);
+  notePhase(observer, RunPhase::Loopback);
+  runLoopbackTests(io, table, observer);
+  notePhase(observer, RunPhase::Restore);
+  restorePorts(io, table);
+  notePhase(observer, RunPhase::InterruptControllerEnd);
+  finishInterruptControllers(io);
+  // Every port is put back, and the interrupt controllers left as the BIOS
+  // expects, before the result sections are printed.
+  notePhase(observer, RunPhase::Report);
+  printStatusTable(out, table);
+  printSharedIrqSection(out, table);
+  printLoopbackSection(out, table);
+  printParallelAndGamePorts(io, out);
   out.flush();
   return 0;
 }

@@ -18,7 +18,7 @@ void selectIrrRead(PortIo& io);
 // Meaningful only after selectIrrRead; changes nothing in either controller.
 uint16_t readIrr(PortIo& io);
 
-// Phase H: leaves the master 8259A with IRQ 3, 4, 5 and 7 masked and no
+// After every UART is put back: leaves the master 8259A with IRQ 3, 4, 5 and 7 masked and no
 // interrupt in service, and processor interrupts on. The slave is untouched.
 void finishInterruptControllers(PortIo& io);
 

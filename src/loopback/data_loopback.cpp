@@ -11,7 +11,7 @@ namespace {
 
 // DTR and RTS asserted; OUT1, OUT2 and LOOP off: the byte has to travel out
 // on TXD and back on RXD through the plug.
-constexpr uint8_t kMcrPlugTest = DTR | RTS;
+constexpr uint8_t kMcrPlugTest = MCR_DTR | MCR_RTS;
 constexpr uint8_t kTestByte = 0x00;
 // Divisors 1, 2, 4, ..., 64: 115,200 down to 1,800 baud.
 constexpr uint8_t kSweepSteps = 7;

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 
 namespace zeltra {

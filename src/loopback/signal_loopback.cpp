@@ -44,8 +44,8 @@ void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i) {
   PortState& port = table.ports[i];
   const uint16_t base = port.base;
   const uint8_t saved = port.savedMcr;
-  const uint8_t savedDtr = level(saved, DTR);
-  const uint8_t savedRts = level(saved, RTS);
+  const uint8_t savedDtr = level(saved, MCR_DTR);
+  const uint8_t savedRts = level(saved, MCR_RTS);
 
   // The data test left DTR and RTS asserted. Put MCR back as found and let
   // the plug's inputs settle, so that both DTR writes below are real edges
@@ -57,7 +57,7 @@ void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i) {
 
   // DTR to the level opposite the saved one: each input is judged by its
   // level, also after a time-out.
-  WaitResult wait = driveDtr(io, base, saved ^ DTR);
+  WaitResult wait = driveDtr(io, base, saved ^ MCR_DTR);
   port.dtrDsrOk = level(wait.value, MSR_DSR) != savedDtr;
   port.dtrRiOk = level(wait.value, MSR_RI) != savedDtr;
   port.dtrDcdOk = level(wait.value, MSR_DCD) != savedDtr;
@@ -72,7 +72,7 @@ void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i) {
     port.dtrDelayTicks = wait.ticks;
 
   // RTS to the level opposite the saved one; DTR stays as saved.
-  wait = driveRts(io, base, saved ^ RTS, savedRts ^ 1);
+  wait = driveRts(io, base, saved ^ MCR_RTS, savedRts ^ 1);
   port.rtsCtsOk = level(wait.value, MSR_CTS) != savedRts;
   port.rtsDelayTicks = wait.ticks;
 

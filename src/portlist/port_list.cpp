@@ -1,13 +1,12 @@
 #include "portlist/port_list.h"
 
-#include "portlist/hex_text.h"
+#include "base/ascii.h"
+#include "base/hex_text.h"
 
 namespace zeltra {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kEndOfData = 0x1A;  // Ctrl-Z: nothing after it is read
 constexpr uint16_t kMaxLineLength = 255;
 constexpr uint16_t kChunkSize = 128;
@@ -81,8 +80,10 @@ bool isListed(const PortTable& table, uint16_t base) {
   return false;
 }
 
-// Steps 3.1 to 3.6: accepts addresses until an empty, zero or repeated one,
-// the end of the data, or a full list.
+// Each line is one base address in hex. The list ends at the first line
+// that reads as 0 (an empty line too) or repeats an address already listed,
+// at the end of the data, or with the sixteenth address; nothing after that
+// end is read.
 void readAddresses(PortTable& table, LineReader& reader) {
   uint8_t line[kMaxLineLength];
   while (table.count < kMaxPorts) {

@@ -1,9 +1,9 @@
-// Phase A: the list of serial-port base addresses, read from TALVIREN.CFG in
+// The port list: the serial-port base addresses, read from TALVIREN.CFG in
 // the current directory, or written there with the four defaults.
 #pragma once
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
 #include "report/report_writer.h"
 
 namespace zeltra {

@@ -7,9 +7,6 @@ namespace zeltra {
 
 namespace {
 
-// A port address nothing decodes reads as the floating ISA bus, 0xFF; any
-// other value means a device answered there.
-constexpr uint8_t kNothingAnswers = 0xFF;
 // Any value fires the game port's one-shots; the axis bits then read 1.
 constexpr uint8_t kGamePortTrigger = 0x00;
 
@@ -29,8 +26,9 @@ void printParallelAndGamePorts(PortIo& io, ReportWriter& out) {
   };
   out.text(CP866("-- LPT --"));
   out.endLine();
+  // A port that reads other than the floating bus has a device answering.
   for (const ParallelPort& port : ports) {
-    bool answers = io.inByte(port.base + kLptStatusOffset) != kNothingAnswers;
+    bool answers = io.inByte(port.base + kLptStatusOffset) != kFloatingBus;
     out.text(answers ? port.found : port.absent);
     out.endLine();
   }
@@ -38,7 +36,7 @@ void printParallelAndGamePorts(PortIo& io, ReportWriter& out) {
   bool gamePort = false;
   for (uint8_t tries = 0; tries < kGamePortTries && !gamePort; ++tries) {
     io.outByte(kGamePort, kGamePortTrigger);
-    gamePort = io.inByte(kGamePort) != kNothingAnswers;
+    gamePort = io.inByte(kGamePort) != kFloatingBus;
   }
   out.text(gamePort ? CP866("Game port обнаружен") : CP866("Game port отсутствует"));
   out.endLine();

@@ -1,4 +1,4 @@
-// Phase L: presence of LPT1 to LPT3 and of the game port, probed as printed.
+// The last report section: presence of LPT1 to LPT3 and of the game port, probed as printed.
 #pragma once
 
 #include "hw/port_io.h"
@@ -6,8 +6,12 @@
 
 namespace zeltra {
 
+// Fire-and-read rounds after which a game port that never read other than
+// the floating bus is reported absent.
 inline constexpr uint8_t kGamePortTries = 100;
 
+// Writes one line per parallel port (its status register answers or not) and
+// one for the game port (tried up to kGamePortTries times).
 void printParallelAndGamePorts(PortIo& io, ReportWriter& out);
 
 }  // namespace zeltra

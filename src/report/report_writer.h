@@ -5,13 +5,14 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "hw/interval_timer.h"
 
 namespace zeltra {
 
 class ReportWriter {
  public:
+  // Writes to `console`, and ends the run through `control` on a break.
   ReportWriter(Console& console, RunControl& control);
 
   // Writes NUL-terminated bytes (CP866) as they stand.

@@ -1,7 +1,7 @@
 #include "report/status_table.h"
 
+#include "base/hex_text.h"
 #include "hw/uart_registers.h"
-#include "portlist/hex_text.h"
 #include "report/cp866.h"
 
 namespace zeltra {
@@ -49,19 +49,19 @@ void row(ReportWriter& out, const PortTable& table, PortIndex i) {
   out.text(port.hasFifo ? CP866(" есть") : CP866(" нет "));
   baudCell(out, port.savedDivisor);
 
-  bool out2 = port.savedMcr & OUT2;
+  bool out2 = port.savedMcr & MCR_OUT2;
   wideFlag(out, out2);
   if (out2 && port.irq != 0)
     blockedList(out, table, i);
-  wideFlag(out, port.savedMcr & OUT1);
-  narrowFlag(out, port.savedMcr & RTS);
-  narrowFlag(out, port.savedMcr & DTR);
+  wideFlag(out, port.savedMcr & MCR_OUT1);
+  narrowFlag(out, port.savedMcr & MCR_RTS);
+  narrowFlag(out, port.savedMcr & MCR_DTR);
   // The modem-status columns run DCD, DSR, CTS, RI, not in bit order.
   narrowFlag(out, port.savedMsr & MSR_DCD);
   narrowFlag(out, port.savedMsr & MSR_DSR);
   narrowFlag(out, port.savedMsr & MSR_CTS);
   narrowFlag(out, port.savedMsr & MSR_RI);
-  narrowFlag(out, port.savedMcr & LOOP);
+  narrowFlag(out, port.savedMcr & MCR_LOOP);
   // MCR bits 7 to 4 as one digit: LOOP again, and whatever lies above it.
   out.text(" ");
   out.text(hexDigit(static_cast<uint8_t>(port.savedMcr >> 4)).chars);

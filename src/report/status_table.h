@@ -1,11 +1,13 @@
-// Phase I: the port status table.
+// The port status table: one row per present port with its base, IRQ,
+// FIFO, baud rate and modem lines as found.
 #pragma once
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "report/report_writer.h"
 
 namespace zeltra {
 
+// Writes the table's heading and a row for every present port.
 void printStatusTable(ReportWriter& out, const PortTable& table);
 
 }  // namespace zeltra

@@ -50,7 +50,7 @@ uint8_t detectIrq(PortIo& io, uint16_t base) {
   selectIrrRead(io);
 
   // OUT2 puts the UART's INTR onto its card's IRQ line.
-  writeUart(io, base, MCR, savedMcr | OUT2);
+  writeUart(io, base, MCR, savedMcr | MCR_OUT2);
   writeUart(io, base, IER, 0);
   drainUart(io, base);
   ioDelay(io, kIrqSettleWrites);
@@ -80,7 +80,7 @@ bool detectFifo(PortIo& io, uint16_t base) {
   // not work, shows bit 7 alone; the 8250 and 16450 have no FCR at all.
   writeUart(io, base, FCR, FCR_ENABLE);
   ioDelay(io, 1);
-  if (readUart(io, base, IIR) & IIR_FIFO_ENABLED)
+  if (readUart(io, base, IIR) & IIR_FIFOS_WORKING)
     return true;
   writeUart(io, base, FCR, 0);
   return false;

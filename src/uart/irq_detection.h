@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 
 namespace zeltra {
@@ -25,7 +25,7 @@ uint8_t detectIrq(PortIo& io, uint16_t base);
 // Otherwise FCR is written 0x00.
 bool detectFifo(PortIo& io, uint16_t base);
 
-// Phase D: irq and hasFifo of every present port.
+// Fills irq and hasFifo of every present port.
 void detectIrqsAndFifos(PortIo& io, PortTable& table);
 
 }  // namespace zeltra

@@ -12,7 +12,7 @@ namespace {
 // an idle UART with OUT2 on holds its line low and hides the other's request.
 ShareResult testPair(PortIo& io, const PortState& holder, const PortState& probed) {
   drainUart(io, holder.base);
-  writeUart(io, holder.base, MCR, holder.savedMcr | OUT2);
+  writeUart(io, holder.base, MCR, holder.savedMcr | MCR_OUT2);
   uint8_t line = detectIrq(io, probed.base);
   writeUart(io, holder.base, MCR, holder.savedMcr & MCR_QUIET_MASK);
   return line != 0 ? Shareable : NonShareable;

@@ -2,12 +2,12 @@
 // interrupting.
 #pragma once
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 
 namespace zeltra {
 
-// Phase E: every ordered pair of present ports on one line, in row order.
+// Fills irqShare for every ordered pair of present ports on one line, in row order.
 void testSharedIrqs(PortIo& io, PortTable& table);
 
 }  // namespace zeltra

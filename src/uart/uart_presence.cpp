@@ -21,7 +21,7 @@ bool detectUart(PortIo& io, uint16_t base) {
   writeUart(io, base, MCR, mcr & MCR_NO_OUT2_MASK);
 
   uint8_t lcr = readUart(io, base, LCR);
-  uint8_t lcrWithDlab = lcr | DLAB;
+  uint8_t lcrWithDlab = lcr | LCR_DLAB;
   writeUart(io, base, LCR, lcrWithDlab);
 
   // Writing DLM between the LCR write and its read-back keeps a bus that
@@ -53,7 +53,7 @@ bool detectUart(PortIo& io, uint16_t base) {
 
 uint16_t readDivisor(PortIo& io, uint16_t base) {
   uint8_t lcr = readUart(io, base, LCR);
-  writeUart(io, base, LCR, lcr | DLAB);
+  writeUart(io, base, LCR, lcr | LCR_DLAB);
   uint8_t high = readUart(io, base, DLM);
   uint8_t low = readUart(io, base, DLL);
   writeUart(io, base, LCR, lcr);
@@ -62,7 +62,7 @@ uint16_t readDivisor(PortIo& io, uint16_t base) {
 
 void writeDivisor(PortIo& io, uint16_t base, uint16_t divisor) {
   uint8_t lcr = readUart(io, base, LCR);
-  writeUart(io, base, LCR, lcr | DLAB);
+  writeUart(io, base, LCR, lcr | LCR_DLAB);
   writeUart(io, base, DLL, static_cast<uint8_t>(divisor));
   writeUart(io, base, DLM, static_cast<uint8_t>(divisor >> 8));
   writeUart(io, base, LCR, lcr);
@@ -91,7 +91,7 @@ void restorePorts(PortIo& io, PortTable& table) {
   for (PortIndex n = 1; n <= table.count; ++n) {
     const PortState& port = table.ports[n];
     // Only a UART this run read has a snapshot. A device that did not answer
-    // in phase C has zeros there, and writing them would wipe its divisor,
+    // when probed has zeros there, and writing them would wipe its divisor,
     // drop its modem lines and stop its driver's interrupts.
     if (!port.present)
       continue;

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 
 namespace zeltra {
@@ -19,12 +19,12 @@ uint16_t readDivisor(PortIo& io, uint16_t base);
 // Writes the divisor latch, DLL then DLM; LCR is put back.
 void writeDivisor(PortIo& io, uint16_t base, uint16_t divisor);
 
-// Phase C: presence test of every listed port; for each UART found, records
+// The probe: presence test of every listed port; for each UART found, records
 // MCR, MSR, IER and the divisor, then sets IER 0 and clears OUT2 and LOOP.
 void probePorts(PortIo& io, PortTable& table);
 
-// Phase G: writes divisor, MCR and IER back to every port that was present
-// in phase C and answers the presence test again.
+// The restore: writes divisor, MCR and IER back to every port that was
+// present when probed and answers the presence test again.
 void restorePorts(PortIo& io, PortTable& table);
 
 }  // namespace zeltra

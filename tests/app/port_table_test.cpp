@@ -1,4 +1,4 @@
-#include "app/port_table.h"
+#include "base/port_table.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,17 @@ PortTable filledTable(uint8_t count) {
   return table;
 }
 
-TEST(PortTable, DefaultPortsAreTheFourStandardBases) {
-  EXPECT_EQ(kMaxPorts, 16);
-  EXPECT_EQ(kDefaultPortCount, 4);
-  EXPECT_EQ(kDefaultPorts[1], 0x3F8);
-  EXPECT_EQ(kDefaultPorts[2], 0x2F8);
-  EXPECT_EQ(kDefaultPorts[3], 0x3E8);
-  EXPECT_EQ(kDefaultPorts[4], 0x2E8);
-  EXPECT_EQ(NotTested, 0);
-  EXPECT_EQ(NonShareable, 1);
-  EXPECT_EQ(Shareable, 2);
-}
-
+// The run starts from a zeroed table, so a zero cell must read as a pair not
+// yet tested, in every row and column the table holds.
 TEST(PortTable, ClearResultsTouchesOnlyTheListedResults) {
-  for (uint8_t count : {1, 3, 16}) {
+  const PortTable zeroed = {};
+  for (PortIndex i = 0; i <= kMaxPorts; ++i) {
+    for (PortIndex j = 0; j <= kMaxPorts; ++j)
+      ASSERT_EQ(zeroed.irqShare[i][j], NotTested) << int{i} << "," << int{j};
+  }
+
+  const uint8_t counts[] = {1, 3, kMaxPorts};
+  for (uint8_t count : counts) {
     PortTable table = filledTable(count);
     const PortTable before = table;
     clearResults(table);

@@ -15,6 +15,7 @@ namespace {
 using test::Access;
 using test::FakeConsole;
 using test::FakePortListFile;
+using test::FakeRunControl;
 using test::RunEnded;
 using test::ScriptedPortIo;
 
@@ -23,36 +24,22 @@ const std::string kBanner =
     "-- Detected ports, irqs and FIFO ability --\r\n";
 const std::string kDefaultFile = "03F8\r\n02F8\r\n03E8\r\n02E8\r\n";
 
-// Breaks at a chosen poll, and notes at every poll how much output and how
-// many port accesses had happened by then.
-class RecordingRunControl : public RunControl {
- public:
-  RecordingRunControl(const FakeConsole& console, const ScriptedPortIo& io)
-      : console_(console), io_(io) {}
-
-  int breakAtPoll = 0;
-  std::vector<size_t> outputAtPoll;
-  std::vector<size_t> accessesAtPoll;
-
-  bool breakPending() override {
-    outputAtPoll.push_back(console_.output.size());
-    accessesAtPoll.push_back(io_.accesses().size());
-    return static_cast<int>(outputAtPoll.size()) == breakAtPoll;
-  }
-  [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
-
- private:
-  const FakeConsole& console_;
-  const ScriptedPortIo& io_;
-};
-
 // A PC whose bus answers 0xFF everywhere and ignores writes.
 struct FloatingBusPc {
   ScriptedPortIo io{0xFF};
   FakeConsole console;
   FakePortListFile file;
-  RecordingRunControl control{console, io};
+  FakeRunControl control;
   Platform platform{io, console, file, control};
+
+  // Every poll notes how much output and how many port accesses there had been.
+  FloatingBusPc() {
+    control.observe = [this] {
+      return test::PollRecord{console.output.size(), io.accesses().size(), file.operations};
+    };
+  }
+  FloatingBusPc(const FloatingBusPc&) = delete;
+  FloatingBusPc& operator=(const FloatingBusPc&) = delete;
 
   // The exit code, whether the run returned or ended through endRun.
   int run() {
@@ -126,7 +113,8 @@ TEST(RunDiagnostic, ConsoleBreakIsTakenOnlyBeforeTheHardwareOrAfterPhaseH) {
   ASSERT_EQ(reference.run(), 0);
   const size_t endOfH = endOfFinalSequence(reference.io.accesses());
   ASSERT_NE(endOfH, 0u);
-  for (size_t accesses : reference.control.accessesAtPoll) {
+  for (const test::PollRecord& poll : reference.control.record) {
+    const uint64_t accesses = poll.portAccesses;
     EXPECT_TRUE(accesses == 0 || accesses >= endOfH) << "a poll after " << accesses << " accesses";
   }
 }
@@ -134,7 +122,7 @@ TEST(RunDiagnostic, ConsoleBreakIsTakenOnlyBeforeTheHardwareOrAfterPhaseH) {
 TEST(RunDiagnostic, ConsoleBreakEndsTheRunWith255AndNothingAfterIt) {
   FloatingBusPc reference;
   ASSERT_EQ(reference.run(), 0);
-  const int polls = static_cast<int>(reference.control.outputAtPoll.size());
+  const int polls = static_cast<int>(reference.control.record.size());
   ASSERT_GT(polls, 2);
 
   for (bool characterDevice : {true, false}) {
@@ -144,13 +132,49 @@ TEST(RunDiagnostic, ConsoleBreakEndsTheRunWith255AndNothingAfterIt) {
       pc.control.breakAtPoll = poll;
       ASSERT_EQ(pc.run(), kEndedWith255) << "break at poll " << poll;
       // What was written before the break is all there is, flushed.
-      const size_t written = reference.control.outputAtPoll[poll - 1];
-      EXPECT_EQ(pc.console.output, reference.console.output.substr(0, written))
+      const test::PollRecord& then = reference.control.record[static_cast<size_t>(poll - 1)];
+      EXPECT_EQ(pc.console.output, reference.console.output.substr(0, then.outputBytes))
           << "break at poll " << poll;
-      const size_t accessed = reference.control.accessesAtPoll[poll - 1];
-      EXPECT_EQ(pc.io.accesses().size(), accessed) << "break at poll " << poll;
+      EXPECT_EQ(pc.io.accesses().size(), then.portAccesses) << "break at poll " << poll;
     }
   }
+}
+
+// Notes how many port accesses had happened when each phase began.
+class AccessCountingObserver : public RunObserver {
+ public:
+  explicit AccessCountingObserver(const ScriptedPortIo& io) : io_(io) {}
+  std::vector<std::pair<RunPhase, size_t>> begun;
+  void phaseBegins(RunPhase phase, uint16_t) override {
+    begun.push_back({phase, io_.accesses().size()});
+  }
+
+ private:
+  const ScriptedPortIo& io_;
+};
+
+TEST(RunDiagnostic, AnObserverIsToldWhereEachPhaseBeginsAndChangesNothing) {
+  FloatingBusPc plain;
+  ASSERT_EQ(plain.run(), 0);
+  FloatingBusPc pc;
+  AccessCountingObserver observer(pc.io);
+  ASSERT_EQ(runDiagnostic(pc.platform, &observer), 0);
+  EXPECT_EQ(pc.io.accesses(), plain.io.accesses());
+  EXPECT_EQ(pc.console.output, plain.console.output);
+
+  // No UART answers on a floating bus: no port's loopback steps.
+  const size_t endOfH = endOfFinalSequence(pc.io.accesses());
+  const std::vector<std::pair<RunPhase, size_t>> expected = {
+      {RunPhase::Presence, 0},  // the first access of the run is phase C's
+      {RunPhase::IrqAndFifo, observer.begun[1].second},
+      {RunPhase::SharedIrq, observer.begun[1].second},
+      {RunPhase::Loopback, observer.begun[1].second},
+      {RunPhase::Restore, observer.begun[1].second},
+      {RunPhase::InterruptControllerEnd, endOfH - 6},
+      {RunPhase::Report, endOfH},
+  };
+  EXPECT_EQ(observer.begun, expected);
+  EXPECT_GT(observer.begun[1].second, 0u);
 }
 
 TEST(RunDiagnostic, BreakDuringThePortListLeavesTheHardwareUntouched) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "typical_pc.h"
+#include "whole_run.h"
 
 namespace zeltra::test {
 namespace {
@@ -20,7 +20,7 @@ constexpr uint8_t kFinalMasterMask = 0xB8;
 // interrupt-controller sequence shows.
 const sim::MachineDescription& unmaskedTypical() {
   static const sim::MachineDescription description = [] {
-    sim::MachineDescription d = typicalDescription();
+    sim::MachineDescription d = machineNamed("typical");
     d.masterMask = 0xA0;
     return d;
   }();
@@ -43,57 +43,47 @@ TEST_P(ConsoleBreak, AtEveryOperationInTurn) {
   const BreakCase& c = GetParam();
   // The clean run writes to a character device, unbuffered, so its output at
   // each poll is all the report put out before it, whatever the case's mode.
-  FakeConsole cleanConsole;
-  FakePortListFile cleanFile;
-  cleanFile.content = c.portList;
-  TypicalRun clean(cleanConsole, cleanFile, unmaskedTypical());
-  clean.control.file = &cleanFile;
-  const MachineState before = stateOf(clean.machine);
-  ASSERT_NE(before.masterMask, kFinalMasterMask);
-  ASSERT_EQ(clean.run(), 0);
-  ASSERT_FALSE(clean.ended);
-  const MachineState restored = stateOf(clean.machine);
-  ASSERT_EQ(restored.masterMask, kFinalMasterMask);
-  const int polls = static_cast<int>(clean.control.outputAtPoll.size());
-  ASSERT_GT(polls, cleanFile.operations) << "every file operation is polled, and the console";
+  const WholeRun clean = runWhole(unmaskedTypical(), {.portList = c.portList});
+  ASSERT_NE(clean.before.masterMask, kFinalMasterMask);
+  ASSERT_EQ(clean.exitCode, 0);
+  ASSERT_FALSE(clean.endedByBreak);
+  ASSERT_EQ(clean.after.masterMask, kFinalMasterMask);
+  const int polls = static_cast<int>(clean.polls.size());
+  ASSERT_GT(polls, clean.fileOperations) << "every file operation is polled, and the console";
   RecordProperty("polls", polls);
 
   for (int k = 1; k <= polls; ++k) {
     SCOPED_TRACE(::testing::Message() << "break at poll " << k << " of " << polls);
-    FakeConsole console;
-    console.characterDevice = c.characterDevice;
-    FakePortListFile file;
-    file.content = c.portList;
-    TypicalRun run(console, file, unmaskedTypical());
-    run.control.breakAtPoll = k;
+    const WholeRun run =
+        runWhole(unmaskedTypical(),
+                 {.portList = c.portList, .characterDevice = c.characterDevice, .breakAtPoll = k});
+    const PollRecord& then = clean.polls[static_cast<size_t>(k - 1)];
 
-    EXPECT_EQ(run.run(), 255);
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.control.outputAtPoll.size(), static_cast<size_t>(k)) << "polled after the break";
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_TRUE(run.endedByBreak);
+    EXPECT_EQ(run.polls.size(), static_cast<size_t>(k)) << "polled after the break";
 
     // What was written before the break reached the console, flushed, and
     // nothing after it.
-    const size_t written = clean.control.outputAtPoll[k - 1];
-    EXPECT_EQ(console.output, cleanConsole.output.substr(0, written));
+    EXPECT_EQ(run.report, clean.report.substr(0, then.outputBytes));
 
     // The break is taken only before the hardware is touched or after the
-    // final interrupt-controller sequence; the sealed port I/O fails the
-    // test on any access after it.
-    const uint64_t accessed = clean.control.accessesAtPoll[k - 1];
-    EXPECT_EQ(run.io.accesses, accessed);
-    if (accessed == 0) {
-      EXPECT_EQ(stateOf(run.machine), before) << "broken off before the hardware";
+    // final interrupt-controller sequence, and nothing touches a port after it.
+    EXPECT_EQ(run.accessesAfterBreak, 0u);
+    EXPECT_EQ(run.portAccesses, then.portAccesses);
+    if (then.portAccesses == 0) {
+      EXPECT_EQ(run.after, clean.before) << "broken off before the hardware";
     } else {
-      EXPECT_EQ(stateOf(run.machine), restored) << "broken off in the report";
-      EXPECT_EQ(run.machine.masterMask(), kFinalMasterMask);
-      EXPECT_TRUE(run.machine.interruptsEnabled());
+      EXPECT_EQ(run.after, clean.after) << "broken off in the report";
+      EXPECT_EQ(run.after.masterMask, kFinalMasterMask);
+      EXPECT_TRUE(run.after.interruptsEnabled);
     }
 
     // No file operation follows the break: the file operations made are
     // those the clean run had made by that poll.
-    EXPECT_EQ(file.operations, clean.control.fileOperationsAtPoll[k - 1]);
-    if (file.operations == cleanFile.operations) {
-      EXPECT_EQ(file.content, cleanFile.content);
+    EXPECT_EQ(run.fileOperations, then.fileOperations);
+    if (run.fileOperations == clean.fileOperations) {
+      EXPECT_EQ(run.portList, clean.portList);
     }
   }
 }
@@ -107,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"OwnListCharacterDevice", kTypicalList, true},
                       BreakCase{"OwnListToFile", kTypicalList, false},
                       BreakCase{"EmptyFileCharacterDevice", std::string(), true}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BreakCase>& instance) { return instance.param.name; });
 
 }  // namespace
 }  // namespace zeltra::test

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/posix/posix_port_list_file.h"
-#include "typical_pc.h"
+#include "whole_run.h"
 
 namespace zeltra::test {
 namespace {
@@ -154,6 +154,11 @@ struct ChildRun {
   bool skipped = false;
 };
 
+const sim::MachineDescription& typical() {
+  static const sim::MachineDescription description = machineNamed("typical");
+  return description;
+}
+
 // Runs the diagnostic on a fresh typical PC in a child process, with
 // TALVIREN.CFG in `directory`. `unprivileged`: the child drops to nobody
 // first when it runs as root, so that file permissions count.
@@ -164,8 +169,7 @@ ChildRun runInChild(const fs::path& directory, bool unprivileged) {
     return {};
   }
   // Loaded before the fork so the child parses nothing.
-  const sim::MachineDescription& description = typicalDescription();
-  (void)description;
+  const sim::MachineDescription& description = typical();
   pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
@@ -174,12 +178,10 @@ ChildRun runInChild(const fs::path& directory, bool unprivileged) {
       if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)
         _exit(kSkipExit);
     }
-    FakeConsole console;
     posix::PosixPortListFile file(directory.c_str());
-    TypicalRun run(console, file);
-    int exitCode = run.run();
-    const char* bytes = console.output.data();
-    size_t left = console.output.size();
+    const WholeRun run = runWhole(description, {.file = &file});
+    const char* bytes = run.report.data();
+    size_t left = run.report.size();
     while (left != 0) {
       ssize_t written = write(pipeFds[1], bytes, left);
       if (written <= 0)
@@ -187,7 +189,7 @@ ChildRun runInChild(const fs::path& directory, bool unprivileged) {
       bytes += written;
       left -= static_cast<size_t>(written);
     }
-    _exit(exitCode);
+    _exit(run.exitCode);
   }
   close(pipeFds[1]);
   ChildRun result;
@@ -220,12 +222,9 @@ ChildRun runInChild(const fs::path& directory, bool unprivileged) {
 // nullopt. The timings the report shows depend on the ports listed, so the
 // list matters even where only COM1 and COM2 answer.
 std::string cleanReport(const std::optional<std::string>& portList) {
-  FakeConsole console;
-  FakePortListFile file;
-  file.content = portList;
-  TypicalRun run(console, file);
-  EXPECT_EQ(run.run(), 0);
-  return console.output;
+  const WholeRun run = runWhole(typical(), {.portList = portList});
+  EXPECT_EQ(run.exitCode, 0);
+  return run.report;
 }
 
 // What TALVIREN.CFG is after the run.
@@ -333,7 +332,10 @@ void makeFile(const fs::path& path, const std::string& content, mode_t mode) {
 void fillBlocks(Workspace& space) {
   std::ofstream filler(space.dir / "filler", std::ios::binary);
   std::string block(1024, 'x');
-  for (int k = 0; k < 1024 && filler.write(block.data(), block.size()) && filler.flush(); ++k) {
+  for (int k = 0;
+       k < 1024 && filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+       filler.flush();
+       ++k) {
   }
   filler.close();
   if (fs::file_size(space.dir / "filler") == 0)
@@ -422,8 +424,8 @@ const FileCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Posix, PortListFileCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FileCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<FileCase>& instance) {
+                           return instance.param.name;
                          });
 
 }  // namespace

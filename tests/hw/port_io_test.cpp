@@ -16,12 +16,13 @@ using test::ScriptedPortIo;
 std::vector<Access> delayWrites(uint16_t count) {
   std::vector<Access> writes;
   for (uint16_t k = 0; k < count; ++k)
-    writes.push_back(test::out(kIoDelayPort, k % 256));
+    writes.push_back(test::out(kIoDelayPort, static_cast<uint8_t>(k)));
   return writes;
 }
 
 TEST(IoDelay, WritesCountingBytesToTheDelayPortOnly) {
-  for (uint16_t count : {0, 1, 256, 301}) {
+  const uint16_t counts[] = {0, 1, 256, 301};
+  for (uint16_t count : counts) {
     ScriptedPortIo io;
     ioDelay(io, count);
     EXPECT_EQ(io.accesses(), delayWrites(count)) << count << " writes";

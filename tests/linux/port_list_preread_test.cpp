@@ -24,7 +24,7 @@ std::vector<int> drain(PortListFile& file, std::string& bytes, uint16_t capacity
     results.push_back(got);
     if (got <= 0)
       break;
-    bytes.append(reinterpret_cast<char*>(buffer), got);
+    bytes.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(got));
   }
   results.push_back(file.close());
   return results;
@@ -114,7 +114,7 @@ TEST(PortListPreread, AnOverlongFileReadsAsAReadError) {
   size_t total = 0;
   int16_t got = 0;
   for (int k = 0; k < 100 && (got = recorder.read(buffer, 30000)) > 0; ++k)
-    total += got;
+    total += static_cast<size_t>(got);
   EXPECT_EQ(got, -1);
   EXPECT_GE(total, kMaxPortListBytes);
   EXPECT_LT(total, kMaxPortListBytes + 30000);

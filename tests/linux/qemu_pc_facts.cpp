@@ -13,7 +13,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/pic_registers.h"
 #include "hw/uart_registers.h"
 #include "platform/linux/direct_port_io.h"
@@ -71,12 +71,14 @@ void requestLatch(PortIo& io, const char* name, uint16_t base, uint8_t irq) {
 void modemInputs(PortIo& io, const char* name, uint16_t base) {
   const uint8_t savedMcr = io.inByte(base + MCR);
   printf("%s MSR inputs with MCR", name);
-  for (uint8_t mcr : {uint8_t{0}, uint8_t{DTR | RTS}, uint8_t{DTR | RTS | OUT1 | OUT2}}) {
+  for (uint8_t mcr :
+       {uint8_t{0}, uint8_t{MCR_DTR | MCR_RTS}, uint8_t{MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2}}) {
     io.outByte(base + MCR, mcr);
     printf(" %02X: %02X", mcr, io.inByte(base + MSR) & 0xF0);
   }
-  io.outByte(base + MCR, DTR | RTS | LOOP);
-  printf("; in loop mode with MCR %02X: %02X\r\n", DTR | RTS | LOOP, io.inByte(base + MSR) & 0xF0);
+  io.outByte(base + MCR, MCR_DTR | MCR_RTS | MCR_LOOP);
+  printf("; in loop mode with MCR %02X: %02X\r\n", MCR_DTR | MCR_RTS | MCR_LOOP,
+         io.inByte(base + MSR) & 0xF0);
   io.outByte(base + MCR, savedMcr);
 }
 
@@ -136,8 +138,9 @@ void printState(PortIo& io) {
     const uint8_t ier = io.inByte(base + IER);
     const uint8_t iir = io.inByte(base + IIR);
     const uint8_t mcr = io.inByte(base + MCR);
-    io.outByte(base + LCR, lcr | DLAB);
-    const unsigned divisor = io.inByte(base + DLL) | io.inByte(base + DLM) << 8;
+    io.outByte(base + LCR, lcr | LCR_DLAB);
+    const unsigned divisor =
+        static_cast<unsigned>(io.inByte(base + DLL) | io.inByte(base + DLM) << 8);
     io.outByte(base + LCR, lcr);
     printf("%04X: IER %02X IIR %02X LCR %02X MCR %02X divisor %u\r\n", base, ier, iir, lcr, mcr,
            divisor);

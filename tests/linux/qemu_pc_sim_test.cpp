@@ -7,14 +7,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
-#include "app/run_diagnostic.h"
 #include "code_page_text.h"
-#include "fake_host.h"
-#include "machine.h"
-#include "machine_loader.h"
+#include "whole_run.h"
 
 namespace zeltra::linux_host {
 namespace {
@@ -64,25 +62,22 @@ class QemuPcOnTheSimulatedPc : public ::testing::TestWithParam<const char*> {};
 TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
   const std::filesystem::path here = ZELTRA_QEMU_TEST_DIR;
   const std::string scenario = GetParam();
-  sim::LoadResult loaded = sim::loadMachineFile((here / "qemu-pc.toml").string());
-  ASSERT_TRUE(loaded) << loaded.error->describe();
-  sim::Machine machine(*loaded.machine);
-  test::FakeConsole console;
-  test::FakePortListFile portList;  // no TALVIREN.CFG unless the scenario has one
+  std::optional<std::string> listedFile;  // no TALVIREN.CFG unless the scenario has one
   const std::filesystem::path listed = here / "scenarios" / scenario / "TALVIREN.CFG";
   if (std::filesystem::exists(listed))
-    portList.content = readFile(listed.string());
-  test::FakeRunControl control;
-  Platform platform{machine.io(), console, portList, control};
+    listedFile = readFile(listed.string());
 
-  EXPECT_EQ(runDiagnostic(platform), 0);
+  const test::WholeRun run = test::runWhole(test::machineNamed((here / "qemu-pc.toml").string()),
+                                            {.portList = listedFile});
+
+  EXPECT_EQ(run.exitCode, 0);
   const std::filesystem::path expected = here / "expected" / scenario;
-  EXPECT_EQ(asExpectedText(console.output), readFile((expected / "stdout.txt").string()));
-  ASSERT_TRUE(portList.content);
-  EXPECT_EQ(asExpectedText(*portList.content), readFile((expected / "TALVIREN.CFG.txt").string()));
+  EXPECT_EQ(asExpectedText(run.report), readFile((expected / "stdout.txt").string()));
+  ASSERT_TRUE(run.portList);
+  EXPECT_EQ(asExpectedText(*run.portList), readFile((expected / "TALVIREN.CFG.txt").string()));
   // What the guest's `after` scenario shows a run leaving behind.
-  EXPECT_EQ(machine.masterMask(), 0xB8);
-  EXPECT_EQ(machine.slaveMask(), 0xFF);
+  EXPECT_EQ(run.after.masterMask, 0xB8);
+  EXPECT_EQ(run.after.slaveMask, 0xFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, QemuPcOnTheSimulatedPc,

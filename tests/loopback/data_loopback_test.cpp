@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 #include "loopback/data_loopback.h"
 #include "loopback/timed_wait.h"

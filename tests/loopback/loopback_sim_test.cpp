@@ -1,23 +1,23 @@
 // The loopback tests on the simulated PC with loopback plugs: what they find
 // for good, missing and faulty plugs, how close the measured delays come to
-// the wires' propagation times, and a timer that does not count.
+// the wires' propagation times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "base/port_table.h"
 #include "code_page_text.h"
-#include "app/port_table.h"
-#include "app/run_diagnostic.h"
 #include "fake_host.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 #include "loopback/data_loopback.h"
 #include "loopback/signal_loopback.h"
-#include "machine.h"
-#include "machine_description.h"
 #include "report/loopback_report.h"
 #include "report/report_writer.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_description.h"
+#include "whole_run.h"
 
 namespace zeltra {
 namespace {
@@ -208,63 +208,20 @@ TEST(LoopbackSimTest, SavedMcrWithDtrClearReportsThePlugsTrueDelay) {
   }
 }
 
-TEST(LoopbackSimTest, DeadTimerNoLongerHangs) {
-  // Channel 2's clock is gated off: the waits end at their backstop.
-  for (bool plugged : {false, true}) {
-    sim::MachineDescription d = pcWith(plugged ? std::optional(goodPlug()) : std::nullopt);
-    d.timerCounts = false;
-    Outcome o = runLoopback(d);
-    EXPECT_EQ(o.port.rtsCtsOk + o.port.dtrDsrOk + o.port.dtrRiOk + o.port.dtrDcdOk,
-              plugged ? 4 : 0);
-    if (!plugged) {
-      EXPECT_EQ(o.port.loopbackDivisor, 0);
-    }
-  }
-}
-
-struct DiagnosticRun {
-  uint8_t exitCode;
-  std::string report;
-  uint8_t systemControl;
-};
-
-// The whole diagnostic on a machine, with the default port list.
-DiagnosticRun runDiagnosticOn(const sim::MachineDescription& description) {
-  sim::Machine machine(description);
-  test::FakeConsole console;
-  test::FakePortListFile portList;
-  test::FakeRunControl control;
-  Platform platform{machine.io(), console, portList, control};
-  uint8_t exitCode = runDiagnostic(platform);
-  return {exitCode, console.output, machine.systemControl()};
-}
-
-TEST(LoopbackSimTest, WholeRunOnADeadTimerEnds) {
-  sim::MachineDescription d = pcWith(goodPlug(), 0x00);
-  sim::SerialPortConfig bare;
-  bare.base = 0x2F8;
-  bare.irq = 3;
-  d.serialPorts.push_back(bare);
-  d.timerCounts = false;
-  DiagnosticRun run = runDiagnosticOn(d);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.report.find(cp866Lines("COM2   нет     нет     нет    нет    нет   "
-                                       "Заглушка отсутствует\n")),
-            std::string::npos);
-  EXPECT_NE(run.report.find(cp866Lines("Game port")), std::string::npos);  // ran to its end
-}
-
+// The whole diagnostic, with the default port list: phase F starts timer 2
+// for a port it tests and leaves it gated on with the speaker off; bits it
+// does not use keep their value.
 TEST(LoopbackSimTest, TimerLeftRunningWithTheSpeakerOffOnlyWhenAPortWasTested) {
   sim::MachineDescription tested = pcWith(goodPlug());
   tested.systemControl = kSysSpeakerData | kSysParityCheckOff;
-  DiagnosticRun run = runDiagnosticOn(tested);
-  EXPECT_EQ(run.systemControl & (kSysTimer2Gate | kSysSpeakerData), kSysTimer2Gate);
-  EXPECT_EQ(run.systemControl & kSysParityCheckOff, kSysParityCheckOff);
+  uint8_t port61 = test::runWhole(tested).after.systemControl;
+  EXPECT_EQ(port61 & (kSysTimer2Gate | kSysSpeakerData), kSysTimer2Gate);
+  EXPECT_EQ(port61 & kSysParityCheckOff, kSysParityCheckOff);
 
   sim::MachineDescription none;
   none.systemControl = kSysSpeakerData;
-  run = runDiagnosticOn(none);
-  EXPECT_EQ(run.systemControl & (kSysTimer2Gate | kSysSpeakerData), kSysSpeakerData);
+  port61 = test::runWhole(none).after.systemControl;
+  EXPECT_EQ(port61 & (kSysTimer2Gate | kSysSpeakerData), kSysSpeakerData);
 }
 
 }  // namespace

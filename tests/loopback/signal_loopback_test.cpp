@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 #include "hw/port_io.h"
 #include "loopback/signal_loopback.h"
 #include "loopback/timed_wait.h"
@@ -258,7 +258,7 @@ TEST(SignalLoopbackTest, DeadTimerEndsEveryWaitAtItsBackstop) {
     testSignalLoopback(bus, table, 3);
     ASSERT_EQ(bus.latches_.size(), 5u);
     EXPECT_EQ(bus.latches_[0], c.settleReadings);
-    for (int edge = 1; edge <= 3; ++edge) {
+    for (size_t edge = 1; edge <= 3; ++edge) {
       EXPECT_EQ(bus.latches_[edge], backstopTurns(kSignalTimeoutTicks)) << "edge " << edge;
       EXPECT_EQ(bus.msrReads_[edge], backstopTurns(kSignalTimeoutTicks) + (edge <= 2 ? 1 : 0));
     }

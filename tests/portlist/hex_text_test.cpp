@@ -1,4 +1,4 @@
-#include "portlist/hex_text.h"
+#include "base/hex_text.h"
 
 #include <gtest/gtest.h>
 

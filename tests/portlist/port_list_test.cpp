@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hex_text.h"
 #include "fake_host.h"
-#include "portlist/hex_text.h"
 
 namespace zeltra {
 namespace {
@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SixteenLines", distinctLines(16), distinctBases(16), false, true},
         ReadCase{"TwentyLines", distinctLines(20), distinctBases(16), false, true},
         ReadCase{"FifteenLines", distinctLines(15), distinctBases(15), false, false}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ReadCase>& instance) {
+      return std::string(instance.param.name);
+    });
 
 TEST(PortList, FullListStopsReadingAtTheSixteenthAddress) {
   Host host;
@@ -163,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   f.readChunk = 2;
                                 }},
                     FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& instance) {
+      return std::string(instance.param.name);
+    });
 
 TEST(PortList, ReadErrorAfterSixteenAddressesStillGivesTheDefaults) {
   Host host;

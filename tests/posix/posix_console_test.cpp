@@ -50,7 +50,7 @@ TEST(PosixConsole, WritesEverythingThroughAFullPipe) {
     char chunk[1000];
     ssize_t got;
     while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-      received.append(chunk, got);
+      received.append(chunk, static_cast<size_t>(got));
   });
   std::string text;
   for (int k = 0; text.size() < 60000; ++k)

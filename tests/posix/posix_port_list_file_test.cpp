@@ -28,7 +28,7 @@ std::string readAll(PortListFile& file, uint16_t chunk) {
   uint8_t buffer[256];
   int16_t got;
   while ((got = file.read(buffer, chunk)) > 0)
-    content.append(reinterpret_cast<char*>(buffer), got);
+    content.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(got));
   EXPECT_EQ(got, 0);
   return content;
 }
@@ -175,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const TempDir& dir, const fs::path&) {
                                   ASSERT_EQ(mkfifo((dir / kPortListFileName).c_str(), 0644), 0);
                                 }}),
-    [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlantedCase>& instance) {
+      return std::string(instance.param.name);
+    });
 
 TEST(PosixPortListFile, DeviceNodeIsAFileError) {
   TempDir dir;

@@ -47,7 +47,7 @@ ChildResult inChild(Body body) {
   char chunk[256];
   ssize_t got;
   while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-    output.append(chunk, got);
+    output.append(chunk, static_cast<size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);

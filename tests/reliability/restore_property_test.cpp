@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_diagnostic.h"
-#include "fake_host.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
+#include "whole_run.h"
 
-namespace zeltra {
+namespace zeltra::test {
 namespace {
 
 using sim::CardDesign;
@@ -58,7 +56,8 @@ RandomMachine makeMachine(uint32_t seed) {
     port.registers.divisor =
         static_cast<uint16_t>(pick(3) == 0 ? 1 + pick(0xFFFF) : 1u << pick(10));
     // Any frame format, never DLAB: no driver leaves the divisor latch open.
-    port.registers.lcr = static_cast<uint8_t>(random() & ~DLAB);
+    const uint8_t frame = static_cast<uint8_t>(random());
+    port.registers.lcr = static_cast<uint8_t>(frame & ~LCR_DLAB);
     port.registers.ier = static_cast<uint8_t>(pick(16));
     port.registers.mcr = static_cast<uint8_t>(pick(32));
     port.registers.scr = static_cast<uint8_t>(random());
@@ -66,10 +65,8 @@ RandomMachine makeMachine(uint32_t seed) {
     if (pick(2) == 0)
       port.plug = sim::LoopbackPlug{};
     d.serialPorts.push_back(port);
-    char line[8];
-    std::snprintf(line, sizeof line, "%X\r\n", port.base);
-    m.portList += line;
   }
+  m.portList = portListFor(d);
   if (pick(3) == 0) {
     char line[8];
     std::snprintf(line, sizeof line, "%X\r\n", bases[uarts]);  // listed, nothing there
@@ -81,34 +78,25 @@ RandomMachine makeMachine(uint32_t seed) {
 void checkRestored(uint32_t seed) {
   SCOPED_TRACE("replay with ZELTRA_RESTORE_SEED=" + std::to_string(seed));
   RandomMachine m = makeMachine(seed);
-  sim::Machine machine(m.description);
-  test::FakeConsole console;
-  test::FakePortListFile file;
-  file.content = m.portList;
-  test::FakeRunControl control;
-  Platform platform{machine.io(), console, file, control};
 
-  ASSERT_EQ(runDiagnostic(platform), 0);
+  const WholeRun run = runWhole(m.description, {.portList = m.portList});
+
+  ASSERT_EQ(run.exitCode, 0);
   if (std::getenv("ZELTRA_RESTORE_SHOW"))
-    std::fwrite(console.output.data(), 1, console.output.size(), stdout);
-
+    std::fwrite(run.report.data(), 1, run.report.size(), stdout);
+  EXPECT_EQ(registersChanged(m.description, run.after), "");
   for (size_t k = 0; k < m.description.serialPorts.size(); ++k) {
     const SerialPortConfig& port = m.description.serialPorts[k];
-    sim::UartState after = machine.uart(k);
-    SCOPED_TRACE("UART at " + std::to_string(port.base));
-    EXPECT_EQ(after.divisor, port.registers.divisor);
-    EXPECT_EQ(after.lcr, port.registers.lcr);
-    EXPECT_EQ(after.mcr, port.registers.mcr);
-    EXPECT_EQ(after.ier, port.registers.ier);
     // The FIFO test leaves working FIFOs on and every other FIFO off.
-    EXPECT_EQ(after.fifoEnabled, port.model == UartModel::Ns16550A);
+    EXPECT_EQ(run.after.uarts[k].fifoEnabled, port.model == UartModel::Ns16550A)
+        << "UART at " << std::hex << port.base;
   }
-  EXPECT_EQ(machine.masterMask(), 0xB8);
-  EXPECT_EQ(machine.slaveMask(), m.description.slaveMask);
+  EXPECT_EQ(run.after.masterMask, 0xB8);
+  EXPECT_EQ(run.after.slaveMask, m.description.slaveMask);
   // Parity and channel-check enables come back as found.
-  EXPECT_EQ(machine.systemControl() & 0x0C, m.description.systemControl & 0x0C);
-  EXPECT_TRUE(machine.interruptsEnabled());
-  EXPECT_EQ(file.content, m.portList) << "the port list was rewritten";
+  EXPECT_EQ(run.after.systemControl & 0x0C, m.description.systemControl & 0x0C);
+  EXPECT_TRUE(run.after.interruptsEnabled);
+  EXPECT_EQ(run.portList, m.portList) << "the port list was rewritten";
 }
 
 uint32_t environmentNumber(const char* name, uint32_t fallback) {
@@ -128,4 +116,4 @@ TEST(RestoreProperty, EveryRandomMachineIsLeftAsFound) {
 }
 
 }  // namespace
-}  // namespace zeltra
+}  // namespace zeltra::test

@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
+#include "code_page_text.h"
 #include "fake_host.h"
 #include "report/loopback_report.h"
 #include "report/report_writer.h"
-#include "code_page_text.h"
 
 namespace zeltra {
 namespace {
@@ -108,8 +108,9 @@ TEST_F(LoopbackReportTest, ThreePortsOnOneLineGiveSixPairLinesInOrder) {
   port(3, 5).present = 0;  // absent: never a partner
   port(4, 5);
   port(5, 10);
-  for (PortIndex i : {1, 2, 4}) {
-    for (PortIndex j : {1, 2, 4}) {
+  const PortIndex partners[] = {1, 2, 4};
+  for (PortIndex i : partners) {
+    for (PortIndex j : partners) {
       if (i != j)
         table.irqShare[i][j] = (i + j) % 2 ? Shareable : NonShareable;
     }

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "code_page_text.h"
 #include "fake_host.h"
 #include "report/lpt_game_report.h"
 #include "report/report_writer.h"
 #include "scripted_port_io.h"
-#include "code_page_text.h"
 
 namespace zeltra {
 namespace {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "devices/pit_clock.h"
 #include "hw/board_ports.h"
 #include "hw/pit_registers.h"
-#include "machine.h"
 #include "quiet_machine.h"
+#include "sim/devices/pit_clock.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim {
 namespace {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParallelStatus,
                          ::testing::Values(ParallelCase{"NoPrinter", false, std::nullopt, 0x7F},
                                            ParallelCase{"PrinterReady", true, std::nullopt, 0xDF},
                                            ParallelCase{"FixedStatus", true, 0x00, 0x00}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& instance) { return instance.param.name; });
 
 struct GameCase {
   std::string name;
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         GameCase{"ButtonsPressedReadZero", stick(100'000, 200'000, 0x5), true, 250'000, 0xAC},
         GameCase{"NoJoystickNeverTimesOut", noJoystick(), true, kSecond, 0xFF},
         GameCase{"NoCardFloats", std::nullopt, true, 0, 0xFF}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(GamePort, WriteWhileTimingDoesNotRetrigger) {
   MachineDescription d = quietMachine();

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bus.h"
+#include "sim/bus/bus.h"
 
 namespace zeltra::sim {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/pic8259.h"
 #include "hw/pic_registers.h"
-#include "machine.h"
 #include "quiet_machine.h"
+#include "sim/devices/pic8259.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim {
 namespace {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         IrrCase{
             "PullDownLineDrivenHighThenReleased", 1u << 5, {Drive::High, Drive::Released}, false},
         IrrCase{"LowDriverWinsOverHigh", 1u << 5, {Drive::High, Drive::Low}, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(Pic, CommandPortReadsIrrAtPowerOnAndIsrAfterOcw3) {
   MachineDescription d = quietMachine();
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServiceCase{"SlaveMaskedAtSlave", 10, 0xFB, 0xFF, true, 0, 0x0400},
                       ServiceCase{"SlaveMaskedAtMasterCascade", 10, 0xFF, 0xFB, true, 0, 0x0404},
                       ServiceCase{"Irq2PinIsNotAMasterInput", 2, 0x00, 0xFF, true, 0, 0x0000}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(Pic, DeliversWhenMaskOpensAndWhenInterruptsComeOn) {
   MachineDescription d = quietMachine();

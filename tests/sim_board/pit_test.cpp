@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "devices/pit_clock.h"
-#include "devices/pit_counter.h"
 #include "hw/pit_registers.h"
-#include "machine.h"
 #include "quiet_machine.h"
+#include "sim/devices/pit_clock.h"
+#include "sim/devices/pit_counter.h"
+#include "sim/machine/machine.h"
 
 namespace zeltra::sim {
 namespace {
@@ -28,8 +28,8 @@ TEST(PitClock, TicksFromVirtualTime) {
   EXPECT_EQ(pitTickAt(0), 0u);
   EXPECT_EQ(pitTickAt(838), 0u);  // one pulse is 838.1 ns
   EXPECT_EQ(pitTickAt(839), 1u);
-  EXPECT_EQ(pitTickAt(kSecond), kPitClockHz);
-  EXPECT_EQ(pitTickAt(3600 * kSecond), 3600 * kPitClockHz);
+  EXPECT_EQ(pitTickAt(kSecond), kPitInputClockHz);
+  EXPECT_EQ(pitTickAt(3600 * kSecond), 3600 * kPitInputClockHz);
   for (Tick k : {Tick{1}, Tick{65536}, Tick{596591}, Tick{123456789}}) {
     EXPECT_EQ(pitTickAt(pitTimeOfTick(k)), k);
     EXPECT_EQ(pitTickAt(pitTimeOfTick(k) - 1), k - 1);
@@ -39,7 +39,7 @@ TEST(PitClock, TicksFromVirtualTime) {
 // The clock pulse at `t` by long division: the plain form of the mapping.
 Tick tickByDivision(Time t) {
   constexpr uint64_t kSpan = 500 * kMillisecond;
-  constexpr uint64_t kTicksPerSpan = kPitClockHz / 2;
+  constexpr uint64_t kTicksPerSpan = kPitInputClockHz / 2;
   return (t / kSpan) * kTicksPerSpan + (t % kSpan) * kTicksPerSpan / kSpan;
 }
 
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mode4Case{"ZeroStandsFor65536", 0, true, 2, 0xFFFF},
         Mode4Case{"ZeroAfterAFullPeriodPlus100", 0, true, 1 + 65536 + 100, 65436},
         Mode4Case{"GateLowLoadsButHolds", 100, false, 50, 100}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(PitCounter, GateLowInhibitsCountingAndHighResumes) {
   PitCounter counter;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingleByteAccess,
                          ::testing::Values(SingleByteCase{"LowOnly", kMode4LowOnly, 0x42, 0x0042},
                                            SingleByteCase{"HighOnly", kMode4HighOnly, 0x42,
                                                           0x4200}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& instance) { return instance.param.name; });
 
 TEST(PitCounter, ReadBackLatchesStatusThenCount) {
   PitCounter counter;

@@ -2,7 +2,7 @@
 // that drive the lines and the timer themselves.
 #pragma once
 
-#include "machine_description.h"
+#include "sim/machine/machine_description.h"
 
 namespace zeltra::sim::test {
 

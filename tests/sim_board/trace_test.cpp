@@ -6,18 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/run_diagnostic.h"
-#include "fake_host.h"
 #include "hw/board_ports.h"
 #include "hw/pic_registers.h"
 #include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "presets.h"
-#include "trace_fanout.h"
-#include "trace_text.h"
-#include "trace_vcd.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_loader.h"
+#include "sim/machine/presets.h"
+#include "sim/trace/trace_fanout.h"
+#include "sim/trace/trace_text.h"
+#include "sim/trace/trace_vcd.h"
+#include "whole_run.h"
 
 namespace zeltra::sim {
 namespace {
@@ -29,7 +28,7 @@ std::vector<uint8_t> workload(Machine& m) {
   std::vector<uint8_t> reads;
   for (uint16_t offset = 0; offset < 8; ++offset)
     reads.push_back(io.inByte(0x3F8 + offset));
-  io.outByte(0x3F8 + MCR, OUT2 | DTR | RTS);
+  io.outByte(0x3F8 + MCR, MCR_OUT2 | MCR_DTR | MCR_RTS);
   io.outByte(0x3F8 + IER, IER_ETBEI);
   io.outByte(kPicMasterCommand, kOcw3ReadIrr);
   reads.push_back(io.inByte(kPicMasterCommand));
@@ -93,33 +92,22 @@ TEST(Trace, TwoRunsGiveTheSameBytes) {
   EXPECT_EQ(first.vcd, second.vcd);
 }
 
-// The whole diagnostic on a preset, traced; returns report, text trace, VCD.
-std::vector<std::string> diagnosticRun(const MachineDescription& d, bool traced) {
-  std::ostringstream text, vcd;
-  test::FakeConsole console;
-  {
-    TextTrace textTrace(text);
-    VcdTrace vcdTrace(vcd);
-    FanoutRecorder both;
-    both.add(&textTrace);
-    both.add(&vcdTrace);
-    Machine m(d, traced ? &both : nullptr);
-    test::FakePortListFile file;
-    test::FakeRunControl control;
-    Platform platform{m.io(), console, file, control};
-    EXPECT_EQ(runDiagnostic(platform), 0);
-  }
-  return {console.output, text.str(), vcd.str()};
-}
-
 TEST(Trace, WholeDiagnosticRunsRepeatByteForByte) {
   for (const Preset& preset : presets()) {
     SCOPED_TRACE(std::string(preset.name));
-    MachineDescription d = *loadMachine(std::string(preset.name)).machine;
-    std::vector<std::string> first = diagnosticRun(d, true);
-    std::vector<std::string> second = diagnosticRun(d, true);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(diagnosticRun(d, false)[0], first[0]);  // the report does not depend on tracing
+    const MachineDescription d = test::machineNamed(std::string(preset.name));
+    const test::WholeRun first = test::runWhole(d, {.trace = true});
+    const test::WholeRun second = test::runWhole(d, {.trace = true});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_FALSE(first.textTrace.empty());
+    EXPECT_FALSE(first.vcd.empty());
+    EXPECT_EQ(first.report, second.report);
+    EXPECT_EQ(first.textTrace, second.textTrace);
+    EXPECT_EQ(first.vcd, second.vcd);
+    const test::WholeRun untraced = test::runWhole(d);
+    EXPECT_EQ(untraced.exitCode, 0);
+    EXPECT_EQ(untraced.report, first.report) << "the report does not depend on tracing";
   }
 }
 

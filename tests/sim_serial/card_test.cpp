@@ -54,7 +54,7 @@ constexpr SharedLineCase kSharedLine[] = {
 
 void setUp(SerialBench& bench, size_t port, const CardSide& side) {
   bench.out(IER, 0x00, port);
-  bench.out(MCR, side.out2 ? (OUT2 | DTR) : DTR, port);
+  bench.out(MCR, side.out2 ? (MCR_OUT2 | MCR_DTR) : MCR_DTR, port);
   if (side.interrupting)
     bench.out(IER, IER_ETBEI, port);
 }
@@ -80,7 +80,7 @@ TEST(SerialCard, LineFollowsIntrWhileOut2IsOn) {
   bench.add(portConfig(UartModel::Ns16550A));
   std::vector<bool> levels;
   bench.line.addListener([&](bool level) { levels.push_back(level); });
-  bench.out(MCR, OUT2);       // quiet: low
+  bench.out(MCR, MCR_OUT2);   // quiet: low
   bench.out(IER, IER_ETBEI);  // interrupting: high
   bench.in(IIR);              // cleared: low
   bench.out(MCR, 0x00);       // driver off: floats high
@@ -90,11 +90,11 @@ TEST(SerialCard, LineFollowsIntrWhileOut2IsOn) {
 TEST(SerialCard, LoopModeHoldsTheOut2PinInactive) {
   SerialBench bench;
   bench.add(portConfig(UartModel::Ns16550A));
-  bench.out(MCR, OUT2 | LOOP);
+  bench.out(MCR, MCR_OUT2 | MCR_LOOP);
   bench.out(IER, IER_ETBEI);
   EXPECT_TRUE(bench.state().intr);
   EXPECT_TRUE(bench.line.level());  // released: the idle level
-  bench.out(MCR, OUT2);
+  bench.out(MCR, MCR_OUT2);
   EXPECT_TRUE(bench.line.level());  // now driven high by INTR
   bench.in(IIR);
   EXPECT_FALSE(bench.line.level());
@@ -103,7 +103,7 @@ TEST(SerialCard, LoopModeHoldsTheOut2PinInactive) {
 TEST(SerialCard, UnwiredCardDrivesNothing) {
   SerialBench bench(/*idleLevel=*/false);
   bench.add(portConfig(UartModel::Ns16550A), /*wired=*/false);
-  bench.out(MCR, OUT2);
+  bench.out(MCR, MCR_OUT2);
   bench.out(IER, IER_ETBEI);
   EXPECT_TRUE(bench.state().intr);
   EXPECT_FALSE(bench.line.level());
@@ -112,7 +112,7 @@ TEST(SerialCard, UnwiredCardDrivesNothing) {
 TEST(SerialCard, RegistersAsFoundDriveTheLineFromPowerOn) {
   SerialBench bench;
   SerialPortConfig config = portConfig(UartModel::Ns16450);
-  config.registers.mcr = OUT2 | DTR | RTS;
+  config.registers.mcr = MCR_OUT2 | MCR_DTR | MCR_RTS;
   bench.add(config);
   EXPECT_FALSE(bench.line.level());  // a quiet common card with OUT2 on
 }

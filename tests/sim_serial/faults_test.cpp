@@ -47,7 +47,7 @@ TEST(UartFaults, VanishedUartKeepsDrivingItsLine) {
   SerialPortConfig config = portConfig(UartModel::Ns16550A);
   config.faults.vanishAt = 10 * kMicrosecond;
   bench.add(config);
-  bench.out(MCR, OUT2);
+  bench.out(MCR, MCR_OUT2);
   bench.wait(10 * kMicrosecond);
   EXPECT_FALSE(bench.line.level());
   bench.out(MCR, 0x00);
@@ -88,7 +88,7 @@ TEST(UartFaults, StuckLsrStillClearsTheErrorsItHides) {
   config.faults.stuckRegisters = {{LSR, 0x60}};
   bench.add(config);
   bench.out(LCR, 0x03 | LCR_BREAK);
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
   bench.wait(5 * kMillisecond);
   EXPECT_EQ(bench.state().lsr & LSR_BI, LSR_BI);
   EXPECT_EQ(bench.in(LSR), 0x60);

@@ -19,7 +19,7 @@ struct Identification {
 constexpr Identification kIdentifications[] = {
     {UartModel::Ns8250, 0x00, false},
     {UartModel::Ns16450, 0x00, false},
-    {UartModel::Ns16550, IIR_FIFO_BROKEN, true},
+    {UartModel::Ns16550, IIR_FIFOS_ENABLED, true},
     {UartModel::Ns16550A, IIR_FIFO_MASK, true},
 };
 
@@ -42,7 +42,7 @@ void loopAtFullSpeed(SerialBench& bench, UartModel model, uint8_t fcr) {
   bench.add(portConfig(model));
   bench.setDivisor(1);
   bench.out(FCR, fcr);
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
 }
 
 void sendLooped(SerialBench& bench, int count, uint8_t first = 0x30) {

@@ -14,7 +14,7 @@ constexpr uint8_t kIdBits = IIR_NO_INT | IIR_ID_MASK;
 // status and data available) and THR empty.
 void raiseEverySource(SerialBench& bench) {
   bench.setDivisor(1);
-  bench.out(MCR, LOOP | RTS);
+  bench.out(MCR, MCR_LOOP | MCR_RTS);
   bench.out(THR, 0x41);
   bench.wait(20 * kMicrosecond);  // moved to the shifter: THR is free
   bench.out(THR, 0x42);
@@ -117,7 +117,7 @@ TEST_P(InterruptsPerModel, IirReadWhileAHigherSourceIsReportedLeavesThrePending)
   SerialBench bench;
   bench.add(portConfig(GetParam()));
   bench.setDivisor(1);
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
   bench.out(THR, 0x33);
   bench.wait(200 * kMicrosecond);
   bench.out(IER, IER_ERBFI | IER_ETBEI);
@@ -137,8 +137,8 @@ TEST_P(InterruptsPerModel, DisablingASourceDropsIntrAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, InterruptsPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& info) {
-                           return std::string("Ns") + modelName(info.param);
+                         [](const auto& instance) {
+                           return std::string("Ns") + modelName(instance.param);
                          });
 
 }  // namespace

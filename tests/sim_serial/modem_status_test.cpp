@@ -16,13 +16,13 @@ struct LoopedChange {
 };
 
 constexpr LoopedChange kLoopedChanges[] = {
-    {"RTS on: CTS and DCTS", LOOP, LOOP | RTS, MSR_CTS | MSR_DCTS},
-    {"DTR on: DSR and DDSR", LOOP, LOOP | DTR, MSR_DSR | MSR_DDSR},
-    {"OUT1 on: RI, no TERI on the leading edge", LOOP, LOOP | OUT1, MSR_RI},
-    {"OUT1 off: TERI on the trailing edge", LOOP | OUT1, LOOP, MSR_TERI},
-    {"OUT2 on: DCD and DDCD", LOOP, LOOP | OUT2, MSR_DCD | MSR_DDCD},
-    {"DTR and RTS off together", LOOP | DTR | RTS, LOOP, MSR_DCTS | MSR_DDSR},
-    {"no change, no delta", LOOP | DTR, LOOP | DTR, MSR_DSR},
+    {"RTS on: CTS and DCTS", MCR_LOOP, MCR_LOOP | MCR_RTS, MSR_CTS | MSR_DCTS},
+    {"DTR on: DSR and DDSR", MCR_LOOP, MCR_LOOP | MCR_DTR, MSR_DSR | MSR_DDSR},
+    {"OUT1 on: RI, no TERI on the leading edge", MCR_LOOP, MCR_LOOP | MCR_OUT1, MSR_RI},
+    {"OUT1 off: TERI on the trailing edge", MCR_LOOP | MCR_OUT1, MCR_LOOP, MSR_TERI},
+    {"OUT2 on: DCD and DDCD", MCR_LOOP, MCR_LOOP | MCR_OUT2, MSR_DCD | MSR_DDCD},
+    {"DTR and RTS off together", MCR_LOOP | MCR_DTR | MCR_RTS, MCR_LOOP, MSR_DCTS | MSR_DDSR},
+    {"no change, no delta", MCR_LOOP | MCR_DTR, MCR_LOOP | MCR_DTR, MSR_DSR},
 };
 
 class ModemStatusPerModel : public ::testing::TestWithParam<UartModel> {};
@@ -43,12 +43,12 @@ TEST_P(ModemStatusPerModel, LoopModeFeedsTheInputsFromMcrWithDeltas) {
 TEST_P(ModemStatusPerModel, DeltasRaiseTheModemStatusInterrupt) {
   SerialBench bench;
   bench.add(portConfig(GetParam()));
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
   bench.out(IER, IER_EDSSI);
   EXPECT_EQ(bench.in(IIR), IIR_NO_INT);
-  bench.out(MCR, LOOP | OUT1);  // RI's leading edge sets no delta
+  bench.out(MCR, MCR_LOOP | MCR_OUT1);  // RI's leading edge sets no delta
   EXPECT_EQ(bench.in(IIR), IIR_NO_INT);
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
   EXPECT_EQ(bench.in(IIR)&0x0F, IIR_ID_MODEM);
   bench.in(MSR);
   EXPECT_EQ(bench.in(IIR), IIR_NO_INT);
@@ -60,10 +60,10 @@ TEST_P(ModemStatusPerModel, PlugInputsFollowDtrAndRtsWithDeltas) {
   config.plug = LoopbackPlug{};
   bench.add(config);
   EXPECT_EQ(bench.in(MSR), 0x00);
-  bench.out(MCR, DTR);
+  bench.out(MCR, MCR_DTR);
   bench.wait(10 * kMicrosecond);
   EXPECT_EQ(bench.in(MSR), MSR_DSR | MSR_RI | MSR_DCD | MSR_DDSR | MSR_DDCD);
-  bench.out(MCR, RTS);
+  bench.out(MCR, MCR_RTS);
   bench.wait(10 * kMicrosecond);
   EXPECT_EQ(bench.in(MSR), MSR_CTS | MSR_DCTS | MSR_DDSR | MSR_TERI | MSR_DDCD);
 }
@@ -74,10 +74,10 @@ TEST_P(ModemStatusPerModel, ExternalInputsWithoutAPlug) {
   config.externalInputs = MSR_CTS | MSR_DCD;
   bench.add(config);
   EXPECT_EQ(bench.in(MSR), MSR_CTS | MSR_DCD);
-  bench.out(MCR, DTR | RTS);  // nothing attached follows
+  bench.out(MCR, MCR_DTR | MCR_RTS);  // nothing attached follows
   bench.wait(kMillisecond);
   EXPECT_EQ(bench.in(MSR), MSR_CTS | MSR_DCD);
-  bench.out(MCR, LOOP);  // inside the chip the inputs now come from MCR
+  bench.out(MCR, MCR_LOOP);  // inside the chip the inputs now come from MCR
   EXPECT_EQ(bench.in(MSR), MSR_DCTS | MSR_DDCD);
 }
 
@@ -90,10 +90,10 @@ TEST_P(ModemStatusPerModel, LoopModeHoldsTheConnectorInactiveAndLoopsData) {
   config.plug->txdRxd.connected = false;  // only the chip's own loop can bring the byte back
   bench.add(config);
   bench.setDivisor(1);
-  bench.out(MCR, DTR | RTS | OUT2);
+  bench.out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2);
   bench.wait(10 * kMicrosecond);
   bench.in(MSR);
-  bench.out(MCR, DTR | RTS | OUT2 | LOOP);
+  bench.out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2 | MCR_LOOP);
   bench.out(THR, 0xA5);
   bench.wait(200 * kMicrosecond);
   // Inside: the looped outputs show as active inputs, and the byte came back.
@@ -115,15 +115,15 @@ TEST_P(ModemStatusPerModel, LeavingLoopModeShowsTheRealInputsAgain) {
   SerialPortConfig config = portConfig(GetParam());
   config.externalInputs = MSR_DSR;
   bench.add(config);
-  bench.out(MCR, LOOP | RTS);
+  bench.out(MCR, MCR_LOOP | MCR_RTS);
   bench.in(MSR);
-  bench.out(MCR, RTS);
+  bench.out(MCR, MCR_RTS);
   EXPECT_EQ(bench.in(MSR), MSR_DSR | MSR_DDSR | MSR_DCTS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModemStatusPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& info) {
-                           return std::string("Ns") + modelName(info.param);
+                         [](const auto& instance) {
+                           return std::string("Ns") + modelName(instance.param);
                          });
 
 TEST(Signals, EveryWireIsDeclaredAndReportedWithItsTime) {
@@ -133,7 +133,7 @@ TEST(Signals, EveryWireIsDeclaredAndReportedWithItsTime) {
   SerialPortConfig config = portConfig(UartModel::Ns16550A);
   config.plug = LoopbackPlug{};
   config.plug->dtrDsr.delay = 5 * kMicrosecond;
-  config.registers.mcr = RTS;
+  config.registers.mcr = MCR_RTS;
   bench.add(config);
   for (const char* wire : {"DTR", "RTS", "OUT2", "INTR", "CTS", "DSR", "RI", "DCD", "TXD", "RXD"}) {
     EXPECT_TRUE(wave.declared(std::string("COM1.") + wire)) << wire;
@@ -145,7 +145,7 @@ TEST(Signals, EveryWireIsDeclaredAndReportedWithItsTime) {
 
   bench.wait(100 * kMicrosecond);
   Time written = bench.now();
-  bench.out(MCR, RTS | DTR | OUT2);
+  bench.out(MCR, MCR_RTS | MCR_DTR | MCR_OUT2);
   bench.wait(10 * kMicrosecond);
   ASSERT_EQ(wave.of("COM1.DTR").size(), 1u);
   EXPECT_EQ(wave.of("COM1.DTR")[0].at, written);
@@ -178,9 +178,10 @@ std::vector<WaveRecorder::Change> loopbackRun() {
   config.plug = LoopbackPlug{};
   config.plug->maxGoodBaud = 28'800;
   bench.add(config);
-  for (uint16_t divisor : {1, 4, 48}) {
+  const uint16_t divisors[] = {1, 4, 48};
+  for (uint16_t divisor : divisors) {
     bench.setDivisor(divisor);
-    bench.out(MCR, DTR | RTS | OUT2);
+    bench.out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2);
     bench.out(IER, IER_ERBFI | IER_ETBEI);
     bench.out(THR, 0x5A);
     bench.pollLsr(LSR_DR, LSR_DR, 100'000);

@@ -33,10 +33,10 @@ struct ModemWireCase {
 };
 
 constexpr ModemWireCase kModemWires[] = {
-    {Wire::RtsCts, "COM1.CTS", RTS, MSR_CTS},
-    {Wire::DtrDsr, "COM1.DSR", DTR, MSR_DSR},
-    {Wire::DtrRi, "COM1.RI", DTR, MSR_RI},
-    {Wire::DtrDcd, "COM1.DCD", DTR, MSR_DCD},
+    {Wire::RtsCts, "COM1.CTS", MCR_RTS, MSR_CTS},
+    {Wire::DtrDsr, "COM1.DSR", MCR_DTR, MSR_DSR},
+    {Wire::DtrRi, "COM1.RI", MCR_DTR, MSR_RI},
+    {Wire::DtrDcd, "COM1.DCD", MCR_DTR, MSR_DCD},
 };
 
 TEST(LoopbackPlug, EachWireHasItsOwnDelayOnBothEdges) {
@@ -52,7 +52,7 @@ TEST(LoopbackPlug, EachWireHasItsOwnDelayOnBothEdges) {
   }
   bench.add(config);
   Time on = bench.now();
-  bench.out(MCR, DTR | RTS);
+  bench.out(MCR, MCR_DTR | MCR_RTS);
   bench.wait(50 * kMicrosecond);
   Time off = bench.now();
   bench.out(MCR, 0x00);
@@ -75,7 +75,7 @@ TEST(LoopbackPlug, MsrSeesTheInputOnlyOnceTheDelayHasPassed) {
   config.plug = LoopbackPlug{};
   config.plug->rtsCts.delay = 40 * kMicrosecond;
   bench.add(config);
-  bench.out(MCR, RTS);
+  bench.out(MCR, MCR_RTS);
   bench.wait(30 * kMicrosecond);
   EXPECT_EQ(bench.in(MSR), 0x00);
   bench.wait(10 * kMicrosecond);
@@ -147,7 +147,7 @@ TEST(LoopbackPlug, WithoutAPlugNothingComesBack) {
   SerialBench bench;
   bench.add(portConfig(UartModel::Ns16550A));
   bench.setDivisor(1);
-  bench.out(MCR, DTR | RTS);
+  bench.out(MCR, MCR_DTR | MCR_RTS);
   bench.out(THR, 0x00);
   bench.wait(kMillisecond);
   EXPECT_EQ(bench.in(LSR)&LSR_RECEIVE_MASK, 0);
@@ -165,8 +165,10 @@ std::pair<uint8_t, uint8_t> echo(SerialBench& bench, uint16_t divisor, uint8_t b
 
 TEST(LoopbackPlug, SlowCableCorruptsEveryByteAboveItsHighestBaudRate) {
   constexpr uint32_t kMaxGoodBaud = 14'400;
-  for (uint16_t divisor : {1, 2, 4, 6, 8, 9, 16, 48, 64}) {
-    for (uint8_t byte : {0x00, 0x55, 0xA5, 0xFF, 0x7E}) {
+  const uint16_t divisors[] = {1, 2, 4, 6, 8, 9, 16, 48, 64};
+  const uint8_t bytes[] = {0x00, 0x55, 0xA5, 0xFF, 0x7E};
+  for (uint16_t divisor : divisors) {
+    for (uint8_t byte : bytes) {
       SCOPED_TRACE(::testing::Message() << "divisor " << divisor << " byte " << int{byte});
       SerialBench bench;
       SerialPortConfig config = portConfig(UartModel::Ns16550A);
@@ -236,7 +238,7 @@ TEST(LoopbackPlug, TheChipsOwnLoopDoesNotCrossTheDamagedPlug) {
   config.plug = LoopbackPlug{};
   config.plug->corruptMask = 0xFF;
   bench.add(config);
-  bench.out(MCR, LOOP);
+  bench.out(MCR, MCR_LOOP);
   auto [lsr, received] = echo(bench, 1, 0x5A);
   EXPECT_EQ(lsr, LSR_DR);
   EXPECT_EQ(received, 0x5A);

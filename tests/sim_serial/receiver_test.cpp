@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "devices/serial_port.h"
-#include "devices/uart.h"
 #include "serial_bench.h"
+#include "sim/devices/serial_port.h"
+#include "sim/devices/uart.h"
 
 namespace zeltra::sim::testing {
 namespace {
@@ -23,7 +23,7 @@ class IgnoredOutputs final : public UartOutputs {
 class ReceiverBench {
  public:
   explicit ReceiverBench(uint8_t lcr = 0x03) {
-    uart.write(LCR, lcr | DLAB);
+    uart.write(LCR, lcr | LCR_DLAB);
     uart.write(DLL, 12);
     uart.write(DLM, 0);
     uart.write(LCR, lcr);
@@ -35,10 +35,10 @@ class ReceiverBench {
     Time t0 = scheduler.now() + startAt;
     for (size_t i = 0; i < levels.size(); ++i) {
       bool level = levels[i];
-      scheduler.schedule(t0 + static_cast<Time>(i * bitNs),
+      scheduler.schedule(t0 + static_cast<Time>(static_cast<double>(i) * bitNs),
                          [this, level] { uart.setSerialInput(level); });
     }
-    Time end = t0 + static_cast<Time>(levels.size() * bitNs);
+    Time end = t0 + static_cast<Time>(static_cast<double>(levels.size()) * bitNs);
     scheduler.schedule(end, [this] { uart.setSerialInput(true); });
     scheduler.advanceTo(end + static_cast<Time>(2 * bitNs));
   }

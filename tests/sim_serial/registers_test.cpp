@@ -92,7 +92,7 @@ TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {
   SerialBench bench;
   bench.add(portConfig(GetParam()));
   bench.setDivisor(1);
-  bench.out(MCR, LOOP | RTS);  // loopback: RTS feeds CTS, a delta
+  bench.out(MCR, MCR_LOOP | MCR_RTS);  // loopback: RTS feeds CTS, a delta
   bench.out(THR, 0x11);
   bench.wait(20 * kMicrosecond);  // in the shifter: THR is free
   bench.out(THR, 0x22);
@@ -126,8 +126,8 @@ TEST_P(RegistersPerModel, DivisorZeroCountsAsSixtyFiveThousandFiveHundredThirtyS
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RegistersPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& info) {
-                           return std::string("Ns") + modelName(info.param);
+                         [](const auto& instance) {
+                           return std::string("Ns") + modelName(instance.param);
                          });
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bus.h"
-#include "devices/serial_port.h"
 #include "hw/uart_registers.h"
-#include "irq_line.h"
-#include "scheduler.h"
-#include "signal_recorder.h"
+#include "sim/bus/bus.h"
+#include "sim/bus/irq_line.h"
+#include "sim/bus/scheduler.h"
+#include "sim/bus/signal_recorder.h"
+#include "sim/devices/serial_port.h"
 
 namespace zeltra::sim::testing {
 
@@ -77,7 +77,7 @@ class SerialBench {
   }
   void setDivisor(uint16_t divisor, size_t port = 0) {
     uint8_t lcr = in(LCR, port);
-    out(LCR, lcr | DLAB, port);
+    out(LCR, lcr | LCR_DLAB, port);
     out(DLL, static_cast<uint8_t>(divisor), port);
     out(DLM, static_cast<uint8_t>(divisor >> 8), port);
     out(LCR, lcr, port);

@@ -74,7 +74,9 @@ TEST_P(TransmitTiming, ByteWaitingInThrFollowsRightAfterTheStopBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisors, TransmitTiming, ::testing::Values(1, 12),
-                         [](const auto& info) { return "Divisor" + std::to_string(info.param); });
+                         [](const auto& instance) {
+                           return "Divisor" + std::to_string(instance.param);
+                         });
 
 struct FrameCase {
   const char* what;

@@ -6,6 +6,7 @@ namespace zeltra::test {
 
 bool FakeConsole::write(const uint8_t* bytes, uint16_t length) {
   ++writes;
+  attempts.emplace_back(reinterpret_cast<const char*>(bytes), length);
   if (failAtWrite != 0 && (writes == failAtWrite || (failForever && writes > failAtWrite))) {
     return false;
   }
@@ -16,7 +17,8 @@ bool FakeConsole::write(const uint8_t* bytes, uint16_t length) {
 bool FakePortListFile::openForReading() {
   ++operations;
   ++opens;
-  if (failOpen || !content || mode_ != Mode::Closed) return false;
+  if (failOpen || !content || mode_ != Mode::Closed)
+    return false;
   mode_ = Mode::Reading;
   position_ = 0;
   return true;
@@ -24,11 +26,14 @@ bool FakePortListFile::openForReading() {
 
 int16_t FakePortListFile::read(uint8_t* buffer, uint16_t capacity) {
   ++operations;
-  if (mode_ != Mode::Reading) return -1;
-  if (failReadAfter >= 0 && position_ >= static_cast<size_t>(failReadAfter)) return -1;
+  if (mode_ != Mode::Reading)
+    return -1;
+  if (failReadAfter >= 0 && position_ >= static_cast<size_t>(failReadAfter))
+    return -1;
   size_t available = content->size() - position_;
   size_t take = std::min<size_t>({available, capacity, readChunk});
-  if (failReadAfter >= 0) take = std::min<size_t>(take, failReadAfter - position_);
+  if (failReadAfter >= 0)
+    take = std::min(take, static_cast<size_t>(failReadAfter) - position_);
   std::copy_n(content->data() + position_, take, buffer);
   position_ += take;
   return static_cast<int16_t>(take);
@@ -37,7 +42,8 @@ int16_t FakePortListFile::read(uint8_t* buffer, uint16_t capacity) {
 bool FakePortListFile::create() {
   ++operations;
   ++creates;
-  if (failCreate || mode_ != Mode::Closed) return false;
+  if (failCreate || mode_ != Mode::Closed)
+    return false;
   mode_ = Mode::Writing;
   content = std::string();
   return true;
@@ -45,7 +51,8 @@ bool FakePortListFile::create() {
 
 bool FakePortListFile::write(const uint8_t* bytes, uint16_t length) {
   ++operations;
-  if (mode_ != Mode::Writing || failWrite) return false;
+  if (mode_ != Mode::Writing || failWrite)
+    return false;
   content->append(reinterpret_cast<const char*>(bytes), length);
   return true;
 }
@@ -55,6 +62,15 @@ bool FakePortListFile::close() {
   bool wasOpen = mode_ != Mode::Closed;
   mode_ = Mode::Closed;
   return wasOpen && !failClose;
+}
+
+bool FakeRunControl::breakPending() {
+  if (observe)
+    record.push_back(observe());
+  if (++polls != breakAtPoll)
+    return false;
+  breakTaken = true;
+  return true;
 }
 
 }  // namespace zeltra::test

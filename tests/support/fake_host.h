@@ -2,11 +2,14 @@
 // memory, a file held in memory, and failures and console breaks on cue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::test {
 
@@ -23,7 +26,8 @@ class FakeConsole : public Console {
   // Fail that write and every later one.
   bool failForever = false;
 
-  std::string output;  // bytes that reached standard output
+  std::string output;                 // bytes that reached standard output
+  std::vector<std::string> attempts;  // what each write() call was given, failed or not
   int writes = 0;
 
   bool isCharacterDevice() override { return characterDevice; }
@@ -58,13 +62,24 @@ class FakePortListFile : public PortListFile {
   size_t position_ = 0;
 };
 
+// What a run had done by the time of one console-break poll.
+struct PollRecord {
+  size_t outputBytes = 0;     // bytes that had reached standard output
+  uint64_t portAccesses = 0;  // port reads and writes and interrupt-flag changes
+  int fileOperations = 0;     // operations on the port-list file
+};
+
 class FakeRunControl : public RunControl {
  public:
   // 1-based index of the breakPending() poll that reports a break; 0 never.
   int breakAtPoll = 0;
   int polls = 0;
+  bool breakTaken = false;  // a poll has reported the break
+  // When set, every poll asks it what the run had done and keeps the answer.
+  std::function<PollRecord()> observe;
+  std::vector<PollRecord> record;
 
-  bool breakPending() override { return ++polls == breakAtPoll; }
+  bool breakPending() override;
   [[noreturn]] void endRun(uint8_t exitCode) override { throw RunEnded{exitCode}; }
 };
 

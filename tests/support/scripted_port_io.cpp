@@ -48,7 +48,9 @@ uint8_t ScriptedPortIo::inByte(uint16_t port) {
   return value;
 }
 
-void ScriptedPortIo::outByte(uint16_t port, uint8_t value) { accesses_.push_back(out(port, value)); }
+void ScriptedPortIo::outByte(uint16_t port, uint8_t value) {
+  accesses_.push_back(out(port, value));
+}
 
 void ScriptedPortIo::disableInterrupts() {
   interruptsEnabled_ = false;

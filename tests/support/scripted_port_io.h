@@ -26,10 +26,18 @@ struct Access {
 std::string describe(const Access& access);
 std::string describe(const std::vector<Access>& accesses);
 
-inline Access in(uint16_t port, uint8_t value) { return {Access::In, port, value}; }
-inline Access out(uint16_t port, uint8_t value) { return {Access::Out, port, value}; }
-inline Access cli() { return {Access::Cli}; }
-inline Access sti() { return {Access::Sti}; }
+inline Access in(uint16_t port, uint8_t value) {
+  return {Access::In, port, value};
+}
+inline Access out(uint16_t port, uint8_t value) {
+  return {Access::Out, port, value};
+}
+inline Access cli() {
+  return {Access::Cli};
+}
+inline Access sti() {
+  return {Access::Sti};
+}
 
 class ScriptedPortIo : public PortIo {
  public:

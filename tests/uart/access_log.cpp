@@ -29,7 +29,7 @@ AccessLog accessesAt(const AccessLog& log, uint16_t base) {
 void queueAnsweringUart(ScriptedPortIo& io, uint16_t base, uint8_t mcr, uint8_t lcr, uint8_t dll,
                         uint8_t dlm) {
   io.queue(reg(base, MCR), {mcr});
-  io.queue(reg(base, LCR), {lcr, static_cast<uint8_t>(lcr | DLAB)});
+  io.queue(reg(base, LCR), {lcr, static_cast<uint8_t>(lcr | LCR_DLAB)});
   // DLM: as found, then the 0 of the probe write, then its complement.
   io.queue(reg(base, DLM), {dlm, 0x00, 0xFF});
   io.queue(reg(base, DLL), {dll, static_cast<uint8_t>(~dll)});

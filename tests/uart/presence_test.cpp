@@ -17,101 +17,148 @@ AccessLog detectOnly(uint8_t floating, uint16_t base) {
   return io.accesses();
 }
 
-TEST(DetectUart, AnsweringUartIsProbedAndPutBackInOrder) {
-  ScriptedPortIo io;
-  queueAnsweringUart(io, kBase, /*mcr=*/0x0B, /*lcr=*/0x03, /*dll=*/0x0C, /*dlm=*/0x00);
+// What the bus answers at the probed base: the value of a port nothing
+// drives, and what is queued on top of it.
+struct DetectCase {
+  const char* name;
+  uint8_t floating;
+  void (*script)(ScriptedPortIo& io);  // may be null
+  bool found;
+  AccessLog expected;
+};
 
-  EXPECT_TRUE(detectUart(io, kBase));
+void PrintTo(const DetectCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-  const AccessLog expected = {
-      cli(),
-      in(reg(kBase, MCR), 0x0B),
-      out(reg(kBase, MCR), 0x03),  // OUT2 off
-      in(reg(kBase, LCR), 0x03),
-      out(reg(kBase, LCR), 0x83),  // DLAB on
-      in(reg(kBase, DLM), 0x00),
-      out(reg(kBase, DLM), 0x00),  // the probe write
-      in(reg(kBase, LCR), 0x83),
-      in(reg(kBase, DLL), 0x0C),
-      in(reg(kBase, DLM), 0x00),
-      out(reg(kBase, DLL), 0xF3),
-      out(reg(kBase, DLM), 0xFF),
-      in(reg(kBase, DLL), 0xF3),
-      in(reg(kBase, DLM), 0xFF),
-      out(reg(kBase, DLL), 0x0C),
-      out(reg(kBase, DLM), 0x00),
-      out(reg(kBase, DLM), 0x00),  // DLM as found
-      out(reg(kBase, LCR), 0x03),
-      out(reg(kBase, MCR), 0x0B),
-      sti(),
-  };
-  EXPECT_EQ(describe(io.accesses()), describe(expected));
+class DetectUartOnBus : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectUartOnBus, ProbesAndPutsBackInOrder) {
+  const DetectCase& c = GetParam();
+  ScriptedPortIo io(c.floating);
+  if (c.script != nullptr)
+    c.script(io);
+
+  EXPECT_EQ(detectUart(io, kBase), c.found);
+
+  EXPECT_EQ(describe(io.accesses()), describe(c.expected));
   EXPECT_TRUE(io.interruptsEnabled());
 }
 
-TEST(DetectUart, FloatingBusFailsTheComplementTestWithoutReadingDlmBack) {
-  ScriptedPortIo io(0xFF);
-
-  EXPECT_FALSE(detectUart(io, kBase));
-
-  // LCR reads 0xFF, which equals LCR | DLAB, so the latch is tried; DLL does
-  // not hold its complement, so DLM is not read back.
-  const AccessLog expected = {
-      cli(),
-      in(reg(kBase, MCR), 0xFF),
-      out(reg(kBase, MCR), 0xF7),
-      in(reg(kBase, LCR), 0xFF),
-      out(reg(kBase, LCR), 0xFF),
-      in(reg(kBase, DLM), 0xFF),
-      out(reg(kBase, DLM), 0x00),
-      in(reg(kBase, LCR), 0xFF),
-      in(reg(kBase, DLL), 0xFF),
-      in(reg(kBase, DLM), 0xFF),
-      out(reg(kBase, DLL), 0x00),
-      out(reg(kBase, DLM), 0x00),
-      in(reg(kBase, DLL), 0xFF),
-      out(reg(kBase, DLL), 0xFF),
-      out(reg(kBase, DLM), 0xFF),
-      out(reg(kBase, DLM), 0xFF),
-      out(reg(kBase, LCR), 0xFF),
-      out(reg(kBase, MCR), 0xFF),
-      sti(),
+std::vector<DetectCase> detectCases() {
+  return {
+      {"AnsweringUart",
+       0xFF,
+       [](ScriptedPortIo& io) {
+         queueAnsweringUart(io, kBase, /*mcr=*/0x0B, /*lcr=*/0x03, /*dll=*/0x0C, /*dlm=*/0x00);
+       },
+       true,
+       {
+           cli(),
+           in(reg(kBase, MCR), 0x0B),
+           out(reg(kBase, MCR), 0x03),  // OUT2 off
+           in(reg(kBase, LCR), 0x03),
+           out(reg(kBase, LCR), 0x83),  // DLAB on
+           in(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLM), 0x00),  // the probe write
+           in(reg(kBase, LCR), 0x83),
+           in(reg(kBase, DLL), 0x0C),
+           in(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLL), 0xF3),
+           out(reg(kBase, DLM), 0xFF),
+           in(reg(kBase, DLL), 0xF3),
+           in(reg(kBase, DLM), 0xFF),
+           out(reg(kBase, DLL), 0x0C),
+           out(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLM), 0x00),  // DLM as found
+           out(reg(kBase, LCR), 0x03),
+           out(reg(kBase, MCR), 0x0B),
+           sti(),
+       }},
+      // LCR reads 0xFF, which equals LCR | DLAB, so the latch is tried; DLL
+      // does not hold its complement, so DLM is not read back.
+      {"FloatingBusFailsTheComplementTestWithoutReadingDlmBack",
+       0xFF,
+       nullptr,
+       false,
+       {
+           cli(),
+           in(reg(kBase, MCR), 0xFF),
+           out(reg(kBase, MCR), 0xF7),
+           in(reg(kBase, LCR), 0xFF),
+           out(reg(kBase, LCR), 0xFF),
+           in(reg(kBase, DLM), 0xFF),
+           out(reg(kBase, DLM), 0x00),
+           in(reg(kBase, LCR), 0xFF),
+           in(reg(kBase, DLL), 0xFF),
+           in(reg(kBase, DLM), 0xFF),
+           out(reg(kBase, DLL), 0x00),
+           out(reg(kBase, DLM), 0x00),
+           in(reg(kBase, DLL), 0xFF),
+           out(reg(kBase, DLL), 0xFF),
+           out(reg(kBase, DLM), 0xFF),
+           out(reg(kBase, DLM), 0xFF),
+           out(reg(kBase, LCR), 0xFF),
+           out(reg(kBase, MCR), 0xFF),
+           sti(),
+       }},
+      {"AllZeroBusFailsTheLcrTestAndSkipsTheLatch",
+       0x00,
+       nullptr,
+       false,
+       {
+           cli(),
+           in(reg(kBase, MCR), 0x00),
+           out(reg(kBase, MCR), 0x00),
+           in(reg(kBase, LCR), 0x00),
+           out(reg(kBase, LCR), 0x80),
+           in(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLM), 0x00),
+           in(reg(kBase, LCR), 0x00),
+           out(reg(kBase, DLM), 0x00),
+           out(reg(kBase, LCR), 0x00),
+           out(reg(kBase, MCR), 0x00),
+           sti(),
+       }},
+      // DLL holds its complement, DLM stays at 0: not a divisor latch.
+      {"LatchWhoseHighByteDoesNotHoldIsNoUart",
+       0xFF,
+       [](ScriptedPortIo& io) {
+         io.queue(reg(kBase, MCR), {0x00});
+         io.queue(reg(kBase, LCR), {0x03, 0x83});
+         io.queue(reg(kBase, DLM), {0x00, 0x00, 0x00});
+         io.queue(reg(kBase, DLL), {0x0C, 0xF3});
+       },
+       false,
+       {
+           cli(),
+           in(reg(kBase, MCR), 0x00),
+           out(reg(kBase, MCR), 0x00),
+           in(reg(kBase, LCR), 0x03),
+           out(reg(kBase, LCR), 0x83),
+           in(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLM), 0x00),
+           in(reg(kBase, LCR), 0x83),
+           in(reg(kBase, DLL), 0x0C),
+           in(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLL), 0xF3),
+           out(reg(kBase, DLM), 0xFF),
+           in(reg(kBase, DLL), 0xF3),
+           in(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLL), 0x0C),
+           out(reg(kBase, DLM), 0x00),
+           out(reg(kBase, DLM), 0x00),
+           out(reg(kBase, LCR), 0x03),
+           out(reg(kBase, MCR), 0x00),
+           sti(),
+       }},
   };
-  EXPECT_EQ(describe(io.accesses()), describe(expected));
 }
 
-TEST(DetectUart, AllZeroBusFailsTheLcrTestAndSkipsTheLatch) {
-  ScriptedPortIo io(0x00);
-
-  EXPECT_FALSE(detectUart(io, kBase));
-
-  const AccessLog expected = {
-      cli(),
-      in(reg(kBase, MCR), 0x00),
-      out(reg(kBase, MCR), 0x00),
-      in(reg(kBase, LCR), 0x00),
-      out(reg(kBase, LCR), 0x80),
-      in(reg(kBase, DLM), 0x00),
-      out(reg(kBase, DLM), 0x00),
-      in(reg(kBase, LCR), 0x00),
-      out(reg(kBase, DLM), 0x00),
-      out(reg(kBase, LCR), 0x00),
-      out(reg(kBase, MCR), 0x00),
-      sti(),
-  };
-  EXPECT_EQ(describe(io.accesses()), describe(expected));
-}
-
-TEST(DetectUart, LatchWhoseHighByteDoesNotHoldIsNoUart) {
-  ScriptedPortIo io;
-  io.queue(reg(kBase, MCR), {0x00});
-  io.queue(reg(kBase, LCR), {0x03, 0x83});
-  io.queue(reg(kBase, DLM), {0x00, 0x00, 0x00});  // DLM stuck at 0
-  io.queue(reg(kBase, DLL), {0x0C, 0xF3});
-
-  EXPECT_FALSE(detectUart(io, kBase));
-  EXPECT_TRUE(io.interruptsEnabled());
-}
+INSTANTIATE_TEST_SUITE_P(BusValues, DetectUartOnBus, ::testing::ValuesIn(detectCases()),
+                         [](const ::testing::TestParamInfo<DetectCase>& instance) {
+                           return instance.param.name;
+                         });
 
 TEST(DetectUart, PutsBackTheDivisorHighByteAfterTheProbeWrite) {
   // 300 baud: divisor 0x0180. The probe write zeroes DLM, so DLM is read as 0
@@ -198,9 +245,9 @@ TEST(ProbePorts, SnapshotsInOrderThenQuietensAndSkipsSilentAddresses) {
   AccessLog afterDetect = accessesAt(io.accesses(), 0x3F8);
   const AccessLog detect = accessesAt(reference.accesses(), 0x3F8);
   ASSERT_GT(afterDetect.size(), detect.size());
-  EXPECT_EQ(describe(AccessLog(afterDetect.begin(), afterDetect.begin() + detect.size())),
-            describe(detect));
-  afterDetect.erase(afterDetect.begin(), afterDetect.begin() + detect.size());
+  const auto detectEnd = afterDetect.begin() + static_cast<std::ptrdiff_t>(detect.size());
+  EXPECT_EQ(describe(AccessLog(afterDetect.begin(), detectEnd)), describe(detect));
+  afterDetect.erase(afterDetect.begin(), detectEnd);
   const AccessLog expected = {
       in(0x3FC, 0x1B),  in(0x3FE, 0xB1),  in(0x3F9, 0x05),  // MCR, MSR, IER
       in(0x3FB, 0x03),  out(0x3FB, 0x83), in(0x3F9, 0x01),

@@ -65,8 +65,8 @@ TEST_F(SharedIrqs, TestsOrderedPairsOnOneLineInRowOrder) {
   // Every MCR write: the holder's OUT2 up, the probed port's own OUT2 up and
   // back inside detectIrq, then the holder back to its quiet state.
   auto pair = [](uint16_t holder, uint8_t holderMcr, uint16_t probed, uint8_t probedMcr) {
-    return AccessLog{out(reg(holder, MCR), holderMcr | OUT2),
-                     out(reg(probed, MCR), (probedMcr & MCR_QUIET_MASK) | OUT2),
+    return AccessLog{out(reg(holder, MCR), holderMcr | MCR_OUT2),
+                     out(reg(probed, MCR), (probedMcr & MCR_QUIET_MASK) | MCR_OUT2),
                      out(reg(probed, MCR), probedMcr & MCR_QUIET_MASK),
                      out(reg(holder, MCR), holderMcr & MCR_QUIET_MASK)};
   };

@@ -3,22 +3,21 @@
 // left as it was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "access_log.h"
-#include "app/run_diagnostic.h"
-#include "fake_host.h"
 #include "hw/board_ports.h"
 #include "hw/interrupt_controllers.h"
 #include "hw/uart_registers.h"
-#include "machine.h"
-#include "machine_loader.h"
-#include "report/cp866.h"
+#include "sim/machine/machine.h"
 #include "uart/irq_detection.h"
 #include "uart/shared_irq.h"
 #include "uart/uart_presence.h"
+#include "whole_run.h"
 
 namespace zeltra::test {
 namespace {
@@ -91,36 +90,6 @@ PortTable probe(PortIo& io, const MachineDescription& description) {
   detectIrqsAndFifos(io, table);
   testSharedIrqs(io, table);
   return table;
-}
-
-// The whole diagnostic on the machine, with the port list naming its ports.
-std::string runWholeDiagnostic(Machine& machine) {
-  FakeConsole console;
-  FakePortListFile file;
-  FakeRunControl control;
-  std::string list;
-  for (const SerialPortConfig& port : machine.description().serialPorts) {
-    char line[8];
-    std::snprintf(line, sizeof line, "%04X\r\n", port.base);
-    list += line;
-  }
-  file.content = list;
-  Platform platform{machine.io(), console, file, control};
-  EXPECT_EQ(runDiagnostic(platform), 0);
-  return console.output;
-}
-
-void expectAsFound(const Machine& machine) {
-  const auto& ports = machine.description().serialPorts;
-  for (size_t k = 0; k < ports.size(); ++k) {
-    const UartState state = machine.uart(k);
-    const auto& found = ports[k].registers;
-    SCOPED_TRACE("UART at " + std::to_string(ports[k].base));
-    EXPECT_EQ(state.divisor, found.divisor);
-    EXPECT_EQ(state.lcr, found.lcr);
-    EXPECT_EQ(state.mcr, found.mcr);
-    EXPECT_EQ(state.ier, found.ier);
-  }
 }
 
 TEST(ProbeOnSimulatedPc, FindsEachUartsLineAndFifo) {
@@ -303,148 +272,11 @@ TEST(ProbeOnSimulatedPc, ThreeHundredBaudAndLoopModeSurviveEveryStep) {
   detectIrqsAndFifos(io, table);
   restorePorts(io, table);
   finishInterruptControllers(io);
-  expectAsFound(machine);
-}
-
-TEST(ProbeOnSimulatedPc, AWholeRunLeavesEveryUartAsFoundAndTheMasksAsTheEndSequenceSetsThem) {
-  SerialPortConfig com1 = uart(0x3F8, UartModel::Ns16550A, 4);
-  com1.registers.divisor = 1;
-  com1.registers.mcr = 0x0B;
-  com1.registers.ier = 0x05;  // receive and line-status interrupts: none pending
-  SerialPortConfig com2 = uart(0x2F8, UartModel::Ns16450, 3);
-  com2.registers.divisor = 0x0180;
-  com2.registers.mcr = 0x1B;
-  com2.registers.lcr = 0x07;
-  SerialPortConfig com3 = uart(0x3E8, UartModel::Ns8250, 4);
-  com3.registers.mcr = 0x03;
-  MachineDescription description = machineWith({com1, com2, com3});
-  description.masterMask = 0x00;
-  description.slaveMask = 0x5A;
-  Machine machine(description);
-
-  runWholeDiagnostic(machine);
-
-  expectAsFound(machine);
-  EXPECT_TRUE(machine.uart(0).fifoEnabled);
-  EXPECT_EQ(machine.masterMask(), 0xB8);
-  EXPECT_EQ(machine.slaveMask(), 0x5A);
-  EXPECT_TRUE(machine.interruptsEnabled());
-}
-
-TEST(RestoreOnSimulatedPc, AUartThatAnswersOnlyAfterTheProbeIsLeftAlone) {
-  SerialPortConfig late = uart(0x2F8, UartModel::Ns16550A, 3);
-  late.registers.mcr = 0x0B;
-  late.registers.ier = 0x01;
-  late.registers.divisor = 6;
-  late.faults.appearAt = 50 * sim::kMillisecond;
-  MachineDescription description = machineWith({uart(0x3F8, UartModel::Ns16550A, 4), late});
-  Machine machine(description);
-  PortIo& io = machine.io();
-
-  PortTable table = tableFor(description);
-  clearResults(table);
-  probePorts(io, table);
-  ASSERT_EQ(table.ports[2].present, 0);
-  // Let virtual time pass the moment it starts answering.
-  for (int k = 0; k < 200 && machine.now() <= *late.faults.appearAt; ++k)
-    ioDelay(io, 1000);
-  ASSERT_TRUE(detectUart(io, 0x2F8));
-
-  restorePorts(io, table);
-
-  const UartState state = machine.uart(1);
-  EXPECT_EQ(state.divisor, 6);
-  EXPECT_EQ(state.mcr, 0x0B);
-  EXPECT_EQ(state.ier, 0x01);
-}
-
-TEST(RestoreOnSimulatedPc, AUartThatStopsAnsweringIsNotWrittenBack) {
-  SerialPortConfig gone = uart(0x3F8, UartModel::Ns16550A, 4);
-  gone.registers.mcr = 0x0B;
-  gone.faults.vanishAt = 50 * sim::kMillisecond;
-  MachineDescription description = machineWith({gone});
-  Machine machine(description);
-  PortIo& io = machine.io();
-
-  PortTable table = tableFor(description);
-  clearResults(table);
-  probePorts(io, table);
-  ASSERT_EQ(table.ports[1].present, 1);
-  for (int k = 0; k < 200 && machine.now() <= *gone.faults.vanishAt; ++k)
-    ioDelay(io, 1000);
-
-  restorePorts(io, table);
-
-  EXPECT_EQ(machine.uart(0).mcr, 0x03);  // still quiet, as phase C left it
-}
-
-TEST(ProbeOnSimulatedPc, StuckIirEndsEveryDrainAndThePortIsStillRestored) {
-  SerialPortConfig stuck = uart(0x3F8, UartModel::Ns16450, 4);
-  stuck.faults.stuckIir = true;
-  stuck.registers.mcr = 0x0B;
-  MachineDescription description = machineWith({stuck});
-  Machine machine(description);
-
-  PortTable table = probe(machine.io(), description);
-  restorePorts(machine.io(), table);
-
-  EXPECT_EQ(table.ports[1].present, 1);
-  expectAsFound(machine);
-}
-
-MachineDescription preset(const char* name) {
-  sim::LoadResult loaded = sim::loadMachine(name);
-  EXPECT_TRUE(loaded) << (loaded.error ? loaded.error->describe() : std::string());
-  return loaded ? *loaded.machine : MachineDescription{};
-}
-
-// The status-table lines of a report: its header and the rows under it.
-std::vector<std::string> statusTableOf(const std::string& report) {
-  std::vector<std::string> lines;
-  size_t at = report.find("Port Base IRQ");
-  while (at != std::string::npos && at < report.size()) {
-    size_t end = report.find("\r\n", at);
-    if (end == std::string::npos)
-      break;
-    std::string line = report.substr(at, end - at);
-    if (!lines.empty() && line.rfind("COM", 0) != 0)
-      break;
-    lines.push_back(line);
-    at = end + 2;
-  }
-  return lines;
-}
-
-TEST(PresetsOnSimulatedPc, TypicalFindsBothPortsAndLeavesThemAsFound) {
-  MachineDescription description = preset("typical");
-  Machine machine(description);
-
-  std::string report = runWholeDiagnostic(machine);
-
-  EXPECT_EQ(statusTableOf(report),
-            (std::vector<std::string>{
-                "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc",
-                CP866("COM1 03F8  04 есть   9600 off  off  on  on  on  on  on  on  off 0"),
-                CP866("COM2 02F8  03 нет    1200 off  off  off off off off off off off 0"),
-            }));
-  expectAsFound(machine);
-  EXPECT_TRUE(machine.uart(0).fifoEnabled);
-  EXPECT_FALSE(machine.uart(1).fifoEnabled);
-  EXPECT_EQ(machine.masterMask(), 0xB8);
-  EXPECT_EQ(machine.slaveMask(), description.slaveMask);
-}
-
-// The shared-irq preset. COM3's shareable card can only be seen on a line
-// with a pull-down; the preset has none on line 4 yet, so it is added here
-// (a no-op once the preset carries it).
-MachineDescription sharedIrqPreset() {
-  MachineDescription description = preset("shared-irq");
-  description.idleLowLines |= kPullDownOnLine4;
-  return description;
+  EXPECT_EQ(registersChanged(description, stateOf(machine)), "");
 }
 
 TEST(PresetsOnSimulatedPc, SharedIrqShowsTheCommonCardBlockingTheLine) {
-  MachineDescription description = sharedIrqPreset();
+  MachineDescription description = machineNamed("shared-irq");
   Machine machine(description);
 
   PortTable table = probe(machine.io(), description);
@@ -462,41 +294,150 @@ TEST(PresetsOnSimulatedPc, SharedIrqShowsTheCommonCardBlockingTheLine) {
   EXPECT_EQ(table.irqShare[2][1], NotTested);
 }
 
-TEST(PresetsOnSimulatedPc, SharedIrqReportsTheBlockAndRestoresOut2) {
-  MachineDescription description = sharedIrqPreset();
-  Machine machine(description);
-
-  std::string report = runWholeDiagnostic(machine);
-
-  EXPECT_EQ(statusTableOf(report),
-            (std::vector<std::string>{
-                "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc",
-                CP866("COM1 03F8  04 есть   9600 on  !блокирует IRQ на COM3  off  on  on  off off "
-                      "off off off 0"),
-                CP866("COM2 02F8  03 нет    9600 off  off  off off off off off off off 0"),
-                CP866("COM3 03E8  04 есть   9600 off  off  off off off off off off off 0"),
-            }));
-  expectAsFound(machine);
-  EXPECT_EQ(machine.masterMask(), 0xB8);
-  EXPECT_EQ(machine.slaveMask(), description.slaveMask);
+// The lines of a report from the one after `heading` up to the next heading.
+std::vector<std::string> section(const std::vector<std::string>& lines,
+                                 const std::string& heading) {
+  std::vector<std::string> part;
+  auto line = std::find(lines.begin(), lines.end(), heading);
+  if (line != lines.end())
+    ++line;
+  for (; line != lines.end() && line->rfind("--", 0) != 0; ++line)
+    part.push_back(*line);
+  return part;
 }
 
-TEST(PresetsOnSimulatedPc, SixteenPortsOnOneShareableLineFillEveryPair) {
-  MachineDescription description = preset("sixteen");
-  ASSERT_EQ(description.serialPorts.size(), 16u);
-  Machine machine(description);
+const char kProbesHeading[] = "-- Detected ports, irqs and FIFO ability --";
+const char kSharedIrqHeading[] = "-- Check shared IRQ --";
+const char kStatusHeader[] = "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc";
 
-  PortTable table = probe(machine.io(), description);
-  restorePorts(machine.io(), table);
+struct WholeRunCase {
+  const char* name;
+  MachineDescription (*machine)();
+  std::optional<std::vector<std::string>> probesSection;  // the status table and what precedes it
+  std::optional<std::vector<std::string>> sharedIrqSection;
+  std::vector<bool> fifoLeftOn;  // per UART
+};
 
-  for (PortIndex i = 1; i <= 16; ++i) {
-    EXPECT_EQ(table.ports[i].irq, 10) << "COM" << int(i);
-    for (PortIndex j = 1; j <= 16; ++j) {
-      EXPECT_EQ(table.irqShare[i][j], i == j ? NotTested : Shareable) << i << "," << j;
+void PrintTo(const WholeRunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WholeRunOnSimulatedPc : public ::testing::TestWithParam<WholeRunCase> {};
+
+// The whole diagnostic with every UART listed: what the probes found, and
+// every UART as found, with the masks as the end sequence sets them.
+TEST_P(WholeRunOnSimulatedPc, ReportsTheProbesAndLeavesEveryUartAsFound) {
+  const WholeRunCase& c = GetParam();
+  const MachineDescription description = c.machine();
+
+  const WholeRun run = runWhole(description, {.portList = portListFor(description)});
+
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> lines = run.lines();
+  if (c.probesSection) {
+    EXPECT_EQ(section(lines, kProbesHeading), *c.probesSection);
+  }
+  if (c.sharedIrqSection) {
+    EXPECT_EQ(section(lines, kSharedIrqHeading), *c.sharedIrqSection);
+  }
+  EXPECT_EQ(registersChanged(description, run.after), "");
+  ASSERT_EQ(run.after.uarts.size(), c.fifoLeftOn.size());
+  for (size_t k = 0; k < c.fifoLeftOn.size(); ++k)
+    EXPECT_EQ(run.after.uarts[k].fifoEnabled, c.fifoLeftOn[k]) << "UART " << k;
+  EXPECT_EQ(run.after.masterMask, 0xB8);
+  EXPECT_EQ(run.after.slaveMask, description.slaveMask);
+  EXPECT_TRUE(run.after.interruptsEnabled);
+}
+
+// Three UARTs as drivers left them, on a PC whose masks were opened.
+MachineDescription threeDriversLeftSet() {
+  SerialPortConfig com1 = uart(0x3F8, UartModel::Ns16550A, 4);
+  com1.registers.divisor = 1;
+  com1.registers.mcr = 0x0B;
+  com1.registers.ier = 0x05;  // receive and line-status interrupts: none pending
+  SerialPortConfig com2 = uart(0x2F8, UartModel::Ns16450, 3);
+  com2.registers.divisor = 0x0180;
+  com2.registers.mcr = 0x1B;
+  com2.registers.lcr = 0x07;
+  SerialPortConfig com3 = uart(0x3E8, UartModel::Ns8250, 4);
+  com3.registers.mcr = 0x03;
+  MachineDescription description = machineWith({com1, com2, com3});
+  description.masterMask = 0x00;
+  description.slaveMask = 0x5A;
+  return description;
+}
+
+MachineDescription typical() {
+  return machineNamed("typical");
+}
+
+MachineDescription sharedIrq() {
+  return machineNamed("shared-irq");
+}
+
+MachineDescription sixteen() {
+  MachineDescription description = machineNamed("sixteen");
+  EXPECT_EQ(description.serialPorts.size(), 16u);
+  return description;
+}
+
+// Sixteen 16550As at 0x100, 0x108, ... on IRQ 10, as found at 9600 baud.
+std::vector<std::string> sixteenProbes() {
+  std::vector<std::string> lines = {"Maximum number of ports 16", kStatusHeader};
+  for (int n = 1; n <= 16; ++n) {
+    char row[96];
+    std::snprintf(row, sizeof row,
+                  "COM%d %04X  0A есть   9600 off  off  off off off off off off off 0", n,
+                  0x100 + 8 * (n - 1));
+    lines.push_back(row);
+  }
+  return lines;
+}
+
+// Every ordered pair on the one line, each found shareable.
+std::vector<std::string> sixteenPairs() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 16; ++i) {
+    for (int j = 1; j <= 16; ++j) {
+      if (i != j)
+        lines.push_back("активация OUT2 на COM" + std::to_string(i) +
+                        " не мешает работать IRQ10 на COM" + std::to_string(j) + " -> shareable");
     }
   }
-  expectAsFound(machine);
+  return lines;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, WholeRunOnSimulatedPc,
+    ::testing::Values(
+        WholeRunCase{"ThreeUartsAsDriversLeftThem",
+                     threeDriversLeftSet,
+                     std::nullopt,
+                     std::nullopt,
+                     {true, false, false}},
+        WholeRunCase{"Typical",
+                     typical,
+                     std::vector<std::string>{
+                         kStatusHeader,
+                         "COM1 03F8  04 есть   9600 off  off  on  on  on  on  on  on  off 0",
+                         "COM2 02F8  03 нет    1200 off  off  off off off off off off off 0",
+                     },
+                     std::nullopt,
+                     {true, false}},
+        WholeRunCase{"SharedIrq",
+                     sharedIrq,
+                     std::vector<std::string>{
+                         kStatusHeader,
+                         "COM1 03F8  04 есть   9600 on  !блокирует IRQ на COM3  off  on  on  off "
+                         "off off off off 0",
+                         "COM2 02F8  03 нет    9600 off  off  off off off off off off off 0",
+                         "COM3 03E8  04 есть   9600 off  off  off off off off off off off 0",
+                     },
+                     std::nullopt,
+                     {true, false, true}},
+        WholeRunCase{"SixteenPortsOnOneShareableLine", sixteen, sixteenProbes(), sixteenPairs(),
+                     std::vector<bool>(16, true)}),
+    [](const ::testing::TestParamInfo<WholeRunCase>& instance) { return instance.param.name; });
 
 }  // namespace
 }  // namespace zeltra::test

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "platform/dos/dos_services.h"
 
 namespace zeltra::dos {

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::dos {
 

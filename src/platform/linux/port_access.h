@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/port_table.h"
+#include "base/port_table.h"
 
 namespace zeltra::linux_host {
 

@@ -1,7 +1,7 @@
 // The port list, read once before the run. The ports a run touches depend on
 // the bases in TALVIREN.CFG, which the diagnostic itself reads only after the
 // banner; but access must be granted, or refused with a message, before
-// anything is written. So phase A is first run over the file with its output
+// anything is written. So the port-list step is first run over the file with its output
 // and its writes held back, recording what each read returned; the run proper
 // then reads those same results again, so it examines exactly the ports that
 // were granted even if the file changes in between. Creating the default list
@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "app/platform.h"
-#include "app/port_table.h"
+#include "base/platform.h"
+#include "base/port_table.h"
 
 namespace zeltra::linux_host {
 
@@ -37,6 +37,7 @@ inline constexpr size_t kMaxPortListBytes = 1 << 20;
 // their results; creating and writing are only pretended to succeed.
 class RecordingPortListFile final : public PortListFile {
  public:
+  // Records what `file` answers into `reading`.
   RecordingPortListFile(PortListFile& file, PortListReading& reading);
 
   bool openForReading() override;
@@ -56,6 +57,7 @@ class RecordingPortListFile final : public PortListFile {
 // its order; creating, writing and closing after creating go to `file`.
 class ReplayingPortListFile final : public PortListFile {
  public:
+  // Replays `reading`; writes go to `file`.
   ReplayingPortListFile(PortListFile& file, const PortListReading& reading);
 
   bool openForReading() override;
@@ -74,7 +76,7 @@ class ReplayingPortListFile final : public PortListFile {
   bool writing_;
 };
 
-// Runs phase A over `file` with its output discarded and its writes held
+// Runs the port-list step over `file` with its output discarded and its writes held
 // back, and returns the table it fills; `reading` receives what it read.
 PortTable prereadPortList(PortListFile& file, PortListReading& reading);
 

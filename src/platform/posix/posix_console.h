@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::posix {
 

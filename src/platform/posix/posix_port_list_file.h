@@ -5,7 +5,7 @@
 // with the default list, and no other file is truncated or written.
 #pragma once
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::posix {
 

@@ -3,7 +3,7 @@
 // came; the diagnostic acts on it at its next console or file operation.
 #pragma once
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace zeltra::posix {
 

@@ -1,0 +1,20 @@
+// The little an SVG file needs written by hand: text made safe for XML, and
+// coordinates in a short, fixed form so two runs give the same bytes.
+#pragma once
+
+#include <string>
+
+namespace zeltra::sim {
+
+// `text` with &, <, >, " and ' written as entities, fit for element text and
+// for attribute values in double quotes.
+std::string xmlEscape(const std::string& text);
+
+// A coordinate to one decimal place, without a trailing ".0".
+std::string svgNumber(double value);
+
+// A rough width of `text` in pixels at `fontSize` (DejaVu Sans and its
+// like): enough to decide whether a label fits.
+double textWidth(const std::string& text, double fontSize);
+
+}  // namespace zeltra::sim

@@ -1,0 +1,80 @@
+// What a platform lends the diagnostic besides the I/O ports: standard
+// output, the port-list file and the console break.
+#pragma once
+
+#include <stdint.h>
+
+#include "hw/port_io.h"
+
+namespace zeltra {
+
+// Standard output.
+class Console {
+ public:
+  // True when standard output is a character device (a screen, a printer or a
+  // serial line) rather than a file: writes are then passed on at once.
+  virtual bool isCharacterDevice() = 0;
+
+  // Writes bytes to standard output; false when the write failed or was short.
+  virtual bool write(const uint8_t* bytes, uint16_t length) = 0;
+
+ protected:
+  ~Console() = default;
+};
+
+// The port-list file TALVIREN.CFG in the current directory. One file is open
+// at a time, for reading or for writing.
+class PortListFile {
+ public:
+  // Opens the file for reading; false when it cannot be opened.
+  virtual bool openForReading() = 0;
+
+  // Reads up to `capacity` bytes; returns how many, 0 at the end of the file,
+  // or -1 on a read error.
+  virtual int16_t read(uint8_t* buffer, uint16_t capacity) = 0;
+
+  // Creates the file anew for writing, truncating a file of that name; false
+  // on failure. Never follows a link or writes through a non-regular file.
+  virtual bool create() = 0;
+
+  // Writes bytes to the file opened by create(); false on failure.
+  virtual bool write(const uint8_t* bytes, uint16_t length) = 0;
+
+  // Closes the open file; false on a close error.
+  virtual bool close() = 0;
+
+ protected:
+  ~PortListFile() = default;
+};
+
+// The console break (Ctrl-C, Ctrl-Break) and the end of the process.
+class RunControl {
+ public:
+  // True when a console break has been delivered. Polled once at the start
+  // of every console and file operation, and nowhere else.
+  virtual bool breakPending() = 0;
+
+  // Ends the run at once with this exit code; never returns.
+  //
+  // On DOS and Linux the process ends here. A hosted front end (the
+  // simulator, the tests) may instead throw, unwinding through the core back
+  // to whoever started the run. That is sound because the core polls for a
+  // break only at console and file operations, which come before the first
+  // UART is touched or after every UART has been put back, and because it
+  // holds nothing a destructor would have to release. The core must keep
+  // both so, and a hosted build must compile it with exceptions enabled.
+  [[noreturn]] virtual void endRun(uint8_t exitCode) = 0;
+
+ protected:
+  ~RunControl() = default;
+};
+
+// Everything the diagnostic is run with.
+struct Platform {
+  PortIo& io;
+  Console& console;
+  PortListFile& portList;
+  RunControl& control;
+};
+
+}  // namespace zeltra

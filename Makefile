@@ -46,7 +46,7 @@ guest: deps
 	tests/linux/prepare-guest.sh $(GUEST)
 
 test: build guest
-	ZELTRA_REQUIRE_QEMU_GUEST=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ZELTRA_REQUIRE_QEMU_GUEST=1 ZELTRA_REQUIRE_EMULATORS=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

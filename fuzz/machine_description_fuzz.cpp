@@ -1,6 +1,7 @@
-// Feeds any text to the machine-description loader. It must give exactly one
-// of a description or an error naming a line of the text, never crash or
-// throw; a description it accepts must build a machine whose every listed
+// Feeds any bytes to the machine-description loader. It must give exactly
+// one of a description or an error that starts with the file and a line of
+// the text (or the file alone), never crash, throw or reach undefined
+// behaviour; a description it accepts must build a machine whose every listed
 // port can be read and written.
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : text)
       lines += c == '\n';
     check(result.error->line <= lines, "error names a line past the end of the text");
-    check(!result.error->describe().empty(), "empty error message");
+    std::string where = result.error->line == 0
+                            ? std::string("fuzz.toml: ")
+                            : "fuzz.toml:" + std::to_string(result.error->line) + ": ";
+    check(result.error->describe().rfind(where, 0) == 0, "error does not start with file:line");
+    check(!result.error->message.empty(), "empty error message");
     return 0;
   }
   zeltra::sim::Machine machine(*result.machine);

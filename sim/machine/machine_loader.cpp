@@ -7,6 +7,7 @@
 #include "sim/machine/checked_toml.h"
 #include "sim/machine/machine_schema.h"
 #include "sim/machine/presets.h"
+#include "sim/machine/toml_guard.h"
 
 namespace zeltra::sim {
 
@@ -38,6 +39,8 @@ std::string LoadError::describe() const {
 }
 
 LoadResult parseMachine(std::string_view text, const std::string& sourceName) {
+  if (std::optional<TomlScreenFault> fault = screenToml(text))
+    return failure({sourceName, fault->line, "", fault->message});
   try {
     toml::parse_result parsed = toml::parse(text, sourceName);
     if (!parsed) {
@@ -63,6 +66,9 @@ LoadResult loadMachineFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error)) {
     return failure(
         {path, 0, "", "not a machine description file (no such file, or not a regular file)"});
+  }
+  if (std::filesystem::file_size(path, error) > kMaxDescriptionBytes && !error) {
+    return failure({path, 0, "", "larger than 1 MiB: a machine description is a few kilobytes"});
   }
   std::ifstream file(path, std::ios::binary);
   if (!file)

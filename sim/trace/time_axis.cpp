@@ -122,7 +122,8 @@ TimeAxis::TimeAxis(Time from, Time to, std::vector<Time> events, double width)
   // A cut stretch keeps kBreakMargin pixels of its time on each side, in
   // whole nanoseconds; the scale then makes the pieces fill the width.
   Time margin = static_cast<Time>(kBreakMargin / scale_);
-  scale_ = (width - cuts * kBreakWidth) / static_cast<double>(kept + 2 * margin * cuts);
+  scale_ = (width - cuts * kBreakWidth) /
+           static_cast<double>(kept + 2 * margin * static_cast<Time>(cuts));
   double x = 0;
   auto add = [&](Time pieceFrom, Time pieceTo, bool isCut) {
     double next = isCut ? x + kBreakWidth : x + static_cast<double>(pieceTo - pieceFrom) * scale_;

@@ -3,12 +3,14 @@
 // breaks and the exit codes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_process.h"
@@ -366,43 +368,37 @@ TEST(ZeltraSimCli, BreakClosesTheTraceFiles) {
   EXPECT_NE(readFile(cwd.file("run.vcd")).find("$enddefinitions $end"), std::string::npos);
 }
 
-// A real Ctrl-C once the run is under way (the banner has come out) is
-// acted on at a console or file operation: during the port list, or after
-// the hardware work at the first line of the status table. The run ends with
-// 255 and the report stops before the table. A run that a busy host held up
-// past its last operation is tried again.
-TEST(ZeltraSimCli, CtrlCEndsTheRunAtTheNextConsoleOrFileOperation) {
+// A real Ctrl-C while the simulated hardware is under test is held until the
+// next console operation, the first line of the status table: the run goes
+// on through the put-back of every port, then ends with 255 and the report
+// cut after the banner. The point is fixed by the run itself, not by the
+// host's speed: the trace goes to a FIFO that the test reads, so the run can
+// get no further than the FIFO holds past the first trace lines the test
+// has seen (a few thousand port accesses of the 179,000 of the port work)
+// before the signal is sent.
+TEST(ZeltraSimCli, CtrlCDuringThePortWorkIsActedOnAtTheStatusTable) {
   TempDir cwd;
-  auto sixteenPorts = [](const TempDir& run) {
-    std::ostringstream ports;
-    for (int n = 0; n < 16; ++n)
-      ports << std::hex << std::uppercase << 0x100 + 8 * n << "\r\n";
-    writeFile(run.file("TALVIREN.CFG"), ports.str());
+  ASSERT_EQ(mkfifo(cwd.file("trace").c_str(), 0600), 0);
+  ProcessOptions options;
+  options.fifoPath = cwd.file("trace");
+  std::string trace;
+  options.onFifoData = [&](pid_t pid, std::string_view piece) {
+    if (trace.empty())
+      kill(pid, SIGINT);
+    trace.append(piece);
   };
-  TempDir fullRun;
-  sixteenPorts(fullRun);
-  std::string full = zeltraSim({"--machine", "sixteen", "--dir", fullRun.path()}, cwd).out;
-  size_t tableStart = full.find("Port Base IRQ");
-  ASSERT_NE(tableStart, std::string::npos) << full;
+  ProcessResult broken = runProcess(kZeltraSim, {"--trace", "trace"}, cwd.path(), options);
 
-  ProcessResult broken;
-  for (int attempt = 0; attempt < 3 && broken.exitCode != 255; ++attempt) {
-    TempDir run;
-    sixteenPorts(run);
-    ProcessOptions options;
-    bool sent = false;
-    options.whileRunning = [&](pid_t pid, const ProcessResult& sofar) {
-      if (!sent && sofar.out.size() >= kBanner.size()) {
-        kill(pid, SIGINT);
-        sent = true;
-      }
-    };
-    broken =
-        runProcess(kZeltraSim, {"--machine", "sixteen", "--dir", run.path()}, cwd.path(), options);
-  }
-  EXPECT_EQ(broken.exitCode, 255);
-  EXPECT_LE(broken.out.size(), tableStart) << broken.out;
-  EXPECT_EQ(full.compare(0, broken.out.size(), broken.out), 0) << broken.out;
+  EXPECT_EQ(broken.exitCode, 255) << broken.err;
+  EXPECT_EQ(broken.out, kBanner);
+  EXPECT_EQ(broken.err, "");
+  EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), kDefaultPortList);
+  // The port work ran to its end: the master mask was written back last.
+  ASSERT_FALSE(trace.empty());
+  EXPECT_NE(trace.rfind(" out 0021 <- B8\n"), std::string::npos);
+  // And nothing came after it: the parallel and game ports are probed only
+  // while their lines are printed.
+  EXPECT_EQ(trace.find(" in  0201 "), std::string::npos);
 }
 
 // A full disk under the report: the writes fail, and the run still goes to

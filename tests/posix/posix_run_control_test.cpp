@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/run_diagnostic.h"
@@ -147,6 +149,30 @@ TEST(PosixRunControl, BreakBeforeTheRunEndsItWithNothingWrittenOrTouched) {
   EXPECT_FALSE(std::filesystem::exists(dir / kPortListFileName));
 }
 
+// The scheduler state of a process as /proc shows it: 'R' running, 'S'
+// asleep in a system call that waits, ...; 0 when it cannot be read.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (command) S ...": the command may hold blanks and parentheses.
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// Waits for `condition`, looking every millisecond; false when it has not
+// come within the bound, which only ends a test that would otherwise hang.
+template <typename Condition>
+bool waitUntil(Condition condition) {
+  constexpr int kBoundMs = 60 * 1000;
+  for (int waited = 0; waited < kBoundMs; ++waited) {
+    if (condition())
+      return true;
+    usleep(1000);
+  }
+  return condition();
+}
+
 TEST(PosixRunControl, BreakEndsARunWhoseOutputIsStalled) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
@@ -167,23 +193,23 @@ TEST(PosixRunControl, BreakEndsARunWhoseOutputIsStalled) {
     _exit(97);
   }
   close(pipeEnds[1]);
-  usleep(100 * 1000);
-  kill(child, SIGINT);
-  // Bounded wait, so a run that stays blocked fails the test instead of
-  // hanging it.
+  // The break must find the child blocked in its write, however long a busy
+  // host takes to get it there: output in the pipe means the handlers are
+  // installed, and the child's only wait is for room in the pipe.
+  bool blocked = waitUntil([&] {
+    int queued = 0;
+    return ioctl(pipeEnds[0], FIONREAD, &queued) == 0 && queued > 0 && processState(child) == 'S';
+  });
+  kill(child, blocked ? SIGINT : SIGKILL);
   int status = 0;
-  pid_t ended = 0;
-  for (int tries = 0; tries < 1000 && ended == 0; ++tries) {
-    ended = waitpid(child, &status, WNOHANG);
-    if (ended == 0)
-      usleep(10 * 1000);
-  }
-  if (ended == 0) {
+  bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
   close(pipeEnds[0]);
-  ASSERT_NE(ended, 0) << "the break did not end a run blocked on its output";
+  ASSERT_TRUE(blocked) << "the child never blocked on its output";
+  ASSERT_TRUE(ended) << "the break did not end a run blocked on its output";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
 }

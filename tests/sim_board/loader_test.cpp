@@ -9,9 +9,17 @@
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_loader.h"
 #include "sim/machine/presets.h"
+#include "sim/machine/toml_guard.h"
 
 namespace zeltra::sim {
 namespace {
+
+std::string repeat(std::string_view text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
 
 constexpr const char* kFull = R"(name = "bench"
 summary = "every field"
@@ -231,8 +239,88 @@ INSTANTIATE_TEST_SUITE_P(
                 "uart[1].base", "overlap uart[0]"},
         BadCase{"UartOverTheTimer", "[[uart]]\nbase = 0x40\n", 2, "uart[0].base",
                 "overlap the interval timer"},
-        BadCase{"UartArrayOfNonTables", "uart = [1]\n", 1, "uart[0]", "expected a table"}),
+        BadCase{"UartArrayOfNonTables", "uart = [1]\n", 1, "uart[0]", "expected a table"},
+        // What the TOML reader cannot take safely is refused before it sees it.
+        BadCase{"NonAsciiOutsideAString", "name=\"x\"\n\xC3\xA9\n", 2, "", "byte 0xC3 outside"},
+        BadCase{"NonAsciiInAHeader", "[[uart]]\nbase = 0x3F8\n[uart.pl\xC3\xBCg]\n", 3, "",
+                "outside a string"},
+        BadCase{"QuoteInsideANumber",
+                "n0e = 0'''xW\xC3\xB9"
+                "8\n",
+                1, "", "outside a string"},
+        BadCase{"BracketInsideAWord", "n =+[\"\xEF\xB1\xBF{{{", 1, "", "outside a string"},
+        BadCase{"NonAsciiEscape", "summary = \"\"\"\\\xC3\xA9\"\"\"\n", 1, "", "not an escape"},
+        BadCase{"NonAsciiAfterLineEndingBackslash",
+                "name = \"x\"\nsummary = \"\"\"a \\\n\n  \xC3\xA9\"\"\"\n", 4, "",
+                "line-ending backslash"},
+        BadCase{"HeaderOfAQuarterMillionTables", "[a" + repeat(".a", 250'000) + "]\n", 1, "",
+                "nested more than 64"},
+        BadCase{"DeepDottedKey", "name = \"x\"\na" + repeat(".a", 70) + " = 1\n", 2, "",
+                "nested more than 64"},
+        BadCase{"DeepArrays", "x = " + repeat("[", 70) + repeat("]", 70) + "\n", 1, "",
+                "nested more than 64"},
+        BadCase{"DeepInlineTables", "x = " + repeat("{a = ", 70) + "1" + repeat("}", 70) + "\n", 1,
+                "", "nested more than 64"},
+        // Each part within the limit, together past it.
+        BadCase{"DeepTogether",
+                "[a" + repeat(".a", 15) + "]\nb" + repeat(".b", 15) + " = " + repeat("[{c = ", 10) +
+                    "1" + repeat("}]", 10) + "\n",
+                2, "", "nested more than 64"}),
     [](const auto& instance) { return instance.param.name; });
+
+// Valid TOML that the screen in front of the reader must let through.
+TEST(Loader, AcceptsNonAsciiInStringsAndComments) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFname = \"bom\"\n", "bom"},
+      {"basic string and comment",
+       "name = \"\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB4\" # \xC3\xA9\n",
+       "\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB4"},
+      {"literal strings", "name = '\xC3\xA9'\nsummary = '''\n\xC3\xA9\n'''\n", "\xC3\xA9"},
+      {"multi-line basic string", "name = \"\"\"\xC3\xA9 \\\n   b\xC3\xA9\"\"\"\n",
+       "\xC3\xA9 b\xC3\xA9"},
+      {"closing quotes that end the text", "name = \"\"\"x\"\"\"\"\"\nsummary = '''y'''''\n",
+       "x\"\""},
+      {"brackets, dots and quotes in strings",
+       "name = \"a.b[c]{d} # \\\"q\\\" '\xC3\xA9\"\n\"summary\" = 'x \"[{.'\n",
+       "a.b[c]{d} # \"q\" '\xC3\xA9"},
+      {"a long array", "name = \"n\"\n[pic]\nidle_low_lines = [" + repeat("5, ", 100'000) + "5]\n",
+       "n"},
+      {"the deepest keys of the format",
+       "name = \"n\"\n[[uart]]\nbase = 0x3F8\n[uart.faults]\n"
+       "stuck_registers = [{ offset = 5, value = 1 }]\n",
+       "n"},
+  };
+  for (const Case& c : cases) {
+    LoadResult result = parseMachine(c.text, "good.toml");
+    ASSERT_TRUE(result) << c.what << ": " << result.error->describe();
+    EXPECT_EQ(result.machine->name, c.name) << c.what;
+  }
+}
+
+TEST(Loader, RefusesATextLargerThan1MiB) {
+  std::string text = repeat("#" + std::string(1022, 'x') + "\n", 1024);
+  ASSERT_EQ(text.size(), kMaxDescriptionBytes);
+  EXPECT_TRUE(parseMachine(text, "big.toml"));
+  text += "\n";
+  const std::string refusal = ": larger than 1 MiB: a machine description is a few kilobytes";
+  LoadResult result = parseMachine(text, "big.toml");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error->describe(), "big.toml" + refusal);
+
+  std::string path = ::testing::TempDir() + "/big-machine.toml";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  LoadResult file = loadMachine(path);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error->describe(), path + refusal);
+}
 
 TEST(Loader, FileErrorsNameTheFile) {
   std::string path = ::testing::TempDir() + "/bad-machine.toml";

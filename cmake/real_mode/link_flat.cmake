@@ -1,9 +1,11 @@
-# Links the 16-bit objects into ZELTRA.COM and checks the result.
-# Run with cmake -P and these variables:
+# Links 16-bit objects into one flat real-mode image (ZELTRA.COM, the boot
+# image's program) and checks the result. Run with cmake -P and these
+# variables:
+#   LABEL            the image's name in messages
 #   LINKER OBJCOPY   the binutils programs
-#   LINKER_SCRIPT    src/platform/dos/zeltra_com.ld
+#   LINKER_SCRIPT    the image's linker script
 #   OBJECTS          the objects (a CMake list)
-#   OUTPUT           the .COM file to write
+#   OUTPUT           the flat file to write; OUTPUT.elf and OUTPUT.map stay
 #   BUDGET           the largest size allowed, in bytes
 
 set(elf "${OUTPUT}.elf")
@@ -18,8 +20,8 @@ execute_process(
   ERROR_VARIABLE output)
 
 if(NOT result EQUAL 0)
-  # libgcc's helpers for 64-bit division and for floating point: ZELTRA.COM
-  # has no libgcc (its code is 32-bit and would run wrongly in 16-bit mode).
+  # libgcc's helpers for 64-bit division and for floating point: a real-mode
+  # image has no libgcc (its code is 32-bit and would run wrongly in 16-bit mode).
   set(helper_pattern "undefined reference to `(__(u?div|u?mod|udivmod)di[34]|__[a-z]+[sdtx]f[0-9]?|__float[a-z]+|__fix[a-z]+)'")
   string(REGEX MATCHALL "${helper_pattern}" helpers "${output}")
   if(helpers)
@@ -30,24 +32,24 @@ if(NOT result EQUAL 0)
     list(JOIN helpers "\n  " helper_lines)
     list(JOIN functions "\n  " function_lines)
     message(FATAL_ERROR
-      "ZELTRA.COM: the core calls libgcc, which the DOS build does not have.\n"
+      "${LABEL}: the code calls libgcc, which the 16-bit build does not have.\n"
       "Helpers wanted (64-bit division or floating point):\n  ${helper_lines}\n"
       "Needed ${function_lines}\n"
       "Rewrite that arithmetic in 32-bit integers.\n\nThe linker said:\n${output}")
   endif()
-  message(FATAL_ERROR "ZELTRA.COM: linking failed.\n${output}")
+  message(FATAL_ERROR "${LABEL}: linking failed.\n${output}")
 endif()
 
 execute_process(COMMAND "${OBJCOPY}" -O binary "${elf}" "${OUTPUT}" RESULT_VARIABLE result
                 ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "ZELTRA.COM: objcopy failed.\n${output}")
+  message(FATAL_ERROR "${LABEL}: objcopy failed.\n${output}")
 endif()
 
 file(SIZE "${OUTPUT}" size)
 if(size GREATER BUDGET)
   file(RENAME "${OUTPUT}" "${OUTPUT}.too-big")
-  message(FATAL_ERROR "ZELTRA.COM is ${size} bytes, over its budget of ${BUDGET} bytes "
+  message(FATAL_ERROR "${LABEL} is ${size} bytes, over its budget of ${BUDGET} bytes "
                       "(the image is kept as ${OUTPUT}.too-big; see ${map}).")
 endif()
-message("ZELTRA.COM: ${size} bytes (budget ${BUDGET})")
+message("${LABEL}: ${size} bytes (budget ${BUDGET})")

@@ -1,14 +1,14 @@
 // PortIo for real mode: the processor's own IN, OUT, CLI and STI. Under DOS
-// nothing stands between the program and the I/O space.
+// and on the bare BIOS nothing stands between the program and the I/O space.
 #pragma once
 
 #include <stdint.h>
 
 #include "hw/port_io.h"
 
-namespace zeltra::dos {
+namespace zeltra::real_mode {
 
-class DosPortIo final : public PortIo {
+class RealModePortIo final : public PortIo {
  public:
   // Volatile asm keeps the port accesses and flag changes in program order
   // among themselves; the "memory" clobber on each also keeps the compiler
@@ -29,4 +29,4 @@ class DosPortIo final : public PortIo {
   void enableInterrupts() override { asm volatile("sti" : : : "memory"); }
 };
 
-}  // namespace zeltra::dos
+}  // namespace zeltra::real_mode

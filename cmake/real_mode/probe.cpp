@@ -1,5 +1,5 @@
-// Compiled at configure time with the DOS flags: when this builds, the
-// compiler can make 16-bit real-mode code for ZELTRA.COM.
+// Compiled at configure time with the real-mode flags: when this builds,
+// the compiler can make 16-bit real-mode code (ZELTRA.COM, the boot image).
 #include <stdint.h>
 
 struct Port {

@@ -56,12 +56,6 @@ ProcessResult zeltraSim(const std::vector<std::string>& args, const TempDir& cwd
   return runProcess(kZeltraSim, args, cwd.path());
 }
 
-ProcessOptions terminalOutput() {
-  ProcessOptions options;
-  options.stdoutTerminal = true;
-  return options;
-}
-
 ProcessOptions fullDiskOutput() {
   ProcessOptions options;
   options.stdoutPath = "/dev/full";
@@ -249,25 +243,58 @@ TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
   EXPECT_EQ(cp866.out.rfind(kBanner, 0), 0u);
   EXPECT_TRUE(linesEndInCrLf(cp866.out));
   EXPECT_EQ(utf8.out, cp866ToUtf8(cp866.out));
-  // Standard output is a pipe here, so cp866 is the default.
-  EXPECT_EQ(zeltraSim({}, cwd).out, cp866.out);
-  EXPECT_EQ(zeltraSim({"--encoding", "UTF8"}, cwd).out, utf8.out);
+  // The name in any case; a name the program does not know is refused above.
+  for (const char* name : {"CP866", "Cp866"})
+    EXPECT_EQ(zeltraSim({"--encoding", name}, cwd).out, cp866.out) << name;
+  for (const char* name : {"UTF8", "utf-8", "UTF-8"})
+    EXPECT_EQ(zeltraSim({"--encoding", name}, cwd).out, utf8.out) << name;
+}
+
+// ProcessOptions that run the program under this locale only.
+ProcessOptions inLocale(const char* lcAll, const char* lcCtype, const char* lang,
+                        bool terminal = false) {
+  ProcessOptions options;
+  options.stdoutTerminal = terminal;
+  auto set = [&](const char* name, const char* value) {
+    options.environment.push_back(value ? std::string(name) + "=" + value : std::string(name));
+  };
+  set("LC_ALL", lcAll);
+  set("LC_CTYPE", lcCtype);
+  set("LANG", lang);
+  return options;
+}
+
+// Without --encoding the locale's character set decides, on a terminal or
+// not; --encoding overrides it.
+TEST(ZeltraSimCli, TheLocaleChoosesTheDefaultEncoding) {
+  TempDir cwd;
+  std::string cp866 = zeltraSim({"--encoding", "cp866"}, cwd).out;
+  std::string utf8 = zeltraSim({"--encoding", "utf8"}, cwd).out;
+  struct Case {
+    ProcessOptions options;
+    std::vector<std::string> args;
+    const std::string& expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {inLocale(nullptr, nullptr, "C.UTF-8"), {}, utf8, "LANG=C.UTF-8"},
+      {inLocale(nullptr, "ru_RU.UTF-8", "C"), {}, utf8, "LC_CTYPE=ru_RU.UTF-8"},
+      {inLocale("C", nullptr, "C.UTF-8"), {}, cp866, "LC_ALL=C"},
+      {inLocale(nullptr, nullptr, nullptr), {}, cp866, "no locale"},
+      {inLocale(nullptr, nullptr, nullptr, true), {}, cp866, "no locale, a terminal"},
+      {inLocale(nullptr, nullptr, "C.UTF-8", true), {}, utf8, "LANG=C.UTF-8, a terminal"},
+      {inLocale(nullptr, nullptr, "C.UTF-8"), {"--encoding", "cp866"}, cp866, "over UTF-8"},
+      {inLocale("C", nullptr, nullptr, true), {"--encoding", "utf8"}, utf8, "over C"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = runProcess(kZeltraSim, c.args, cwd.path(), c.options);
+    EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
+    EXPECT_EQ(result.out, c.expected) << c.what;
+  }
 }
 
 // Every run starts without TALVIREN.CFG, so it makes the same operations:
 // the break can fall on any of them, the file's creation included.
-// On a terminal the report comes in UTF-8 unless asked otherwise.
-TEST(ZeltraSimCli, ATerminalGetsUtf8ByDefault) {
-  TempDir cwd;
-  ProcessResult onTerminal = runProcess(kZeltraSim, {}, cwd.path(), terminalOutput());
-  ProcessResult utf8 = zeltraSim({"--encoding", "utf8"}, cwd);
-  ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
-  EXPECT_EQ(onTerminal.out, utf8.out);
-  ProcessResult cp866 =
-      runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(), terminalOutput());
-  EXPECT_EQ(cp866.out, zeltraSim({}, cwd).out);
-}
-
 TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   TempDir cwd;
   auto runIn = [&](const TempDir& run, std::vector<std::string> args) {
@@ -310,6 +337,24 @@ TEST(ZeltraSimCli, WritesTheTextTraceAndTheWaveformTogether) {
   EXPECT_NE(trace.find(" out 0021 <- B8"), std::string::npos);
   EXPECT_NE(vcd.find("$enddefinitions $end"), std::string::npos);
   EXPECT_NE(vcd.find("$scope module COM1 $end"), std::string::npos);
+}
+
+// Started with standard output closed, the program must not let the trace
+// file take descriptor 1: the report goes nowhere, the trace stays a trace.
+TEST(ZeltraSimCli, AClosedStandardOutputNeverReceivesAFileOpenedLater) {
+  TempDir cwd;
+  ProcessOptions closed;
+  closed.stdoutClosed = true;
+  ProcessResult result =
+      runProcess(kZeltraSim, {"--trace", "run.txt", "--vcd", "run.vcd", "--encoding", "cp866"},
+                 cwd.path(), closed);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"run.txt", "run.vcd"}) {
+    std::string trace = readFile(cwd.file(name));
+    EXPECT_EQ(trace.find("ZELTRA the check."), std::string::npos) << name;
+    EXPECT_EQ(trace.find("\r\n"), std::string::npos) << name;
+  }
+  EXPECT_NE(readFile(cwd.file("run.txt")).find(" out 0021 <- B8"), std::string::npos);
 }
 
 // A break before any hardware is touched still leaves whole trace files.

@@ -75,7 +75,9 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   if (child == 0) {
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
-    if (stdoutPath.empty()) {
+    if (options.stdoutClosed) {
+      close(STDOUT_FILENO);
+    } else if (stdoutPath.empty()) {
       dup2(outPipe[1], STDOUT_FILENO);
     } else {
       dup2(open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
@@ -85,6 +87,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0)
       _exit(126);
+    for (const std::string& change : options.environment) {
+      size_t equals = change.find('=');
+      if (equals == std::string::npos)
+        unsetenv(change.c_str());
+      else
+        setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

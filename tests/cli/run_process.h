@@ -27,8 +27,13 @@ struct ProcessOptions {
   std::chrono::milliseconds limit = std::chrono::seconds(60);
   // Standard output is a pipe unless this names a file to write...
   std::string stdoutPath;
-  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping).
+  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping)...
   bool stdoutTerminal = false;
+  // ...or this leaves it closed, as `>&-` in a shell does.
+  bool stdoutClosed = false;
+  // Changes to the environment the program inherits: "NAME=value" sets a
+  // variable, a bare "NAME" removes it.
+  std::vector<std::string> environment;
   // A FIFO (made by the caller) that the program opens and writes to, read
   // until the program's standard output and error close: each piece read
   // goes to onFifoData with the program's id. The program can get no further

@@ -67,8 +67,10 @@ TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
   if (std::filesystem::exists(listed))
     listedFile = readFile(listed.string());
 
-  const test::WholeRun run = test::runWhole(test::machineNamed((here / "qemu-pc.toml").string()),
-                                            {.portList = listedFile});
+  // As zeltra on Linux: the kernel owns the interrupt controllers.
+  const test::WholeRun run =
+      test::runWhole(test::machineNamed((here / "qemu-pc.toml").string()),
+                     {.portList = listedFile, .finalControllers = FinalControllerState::AsFound});
 
   EXPECT_EQ(run.exitCode, 0);
   const std::filesystem::path expected = here / "expected" / scenario;
@@ -76,7 +78,7 @@ TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
   ASSERT_TRUE(run.portList);
   EXPECT_EQ(asExpectedText(*run.portList), readFile((expected / "TALVIREN.CFG.txt").string()));
   // What the guest's `after` scenario shows a run leaving behind.
-  EXPECT_EQ(run.after.masterMask, 0xB8);
+  EXPECT_EQ(run.after.masterMask, 0xFF);
   EXPECT_EQ(run.after.slaveMask, 0xFF);
 }
 

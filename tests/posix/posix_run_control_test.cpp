@@ -54,6 +54,26 @@ ChildResult inChild(Body body) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// Like inChild, for a body that may stop itself: a child that stops instead
+// of exiting is killed, and gives -1.
+template <typename Body>
+int exitCodeOfChildThatMayStop(Body body) {
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(PosixRunControl, NoBreakWithoutASignal) {
   ChildResult result = inChild([](int) {
     PosixRunControl control;
@@ -64,8 +84,33 @@ TEST(PosixRunControl, NoBreakWithoutASignal) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
+// Ctrl-Z does not stop the run where it stands: it is a break like the others.
+TEST(PosixRunControl, CtrlZIsABreakNotAStop) {
+  int exitCode = exitCodeOfChildThatMayStop([] {
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    raise(SIGTSTP);
+    _exit(control.breakPending() ? 0 : 97);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+// `nohup` leaves SIGHUP ignored for a run that must outlive its terminal.
+TEST(PosixRunControl, AHangUpIgnoredAtStartStaysIgnored) {
+  ChildResult result = inChild([](int) {
+    signal(SIGHUP, SIG_IGN);
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    raise(SIGHUP);
+    _exit(control.breakPending() ? 1 : 0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 TEST(PosixRunControl, SignalIsActedOnAtTheNextConsoleOperation) {
-  for (int signalNumber : {SIGINT, SIGQUIT}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     ChildResult result = inChild([signalNumber](int console) {
       PosixConsole out(console);
       PosixRunControl control;

@@ -19,6 +19,6 @@ extern "C" void zeltraMain() {
   dos::DosConsole console;
   dos::DosPortListFile portList;
   dos::DosRunControl control;
-  Platform platform = {io, console, portList, control};
+  Platform platform = {io, console, portList, control, FinalControllerState::BiosMasks};
   dos::exitProcess(runDiagnostic(platform));
 }

@@ -71,11 +71,13 @@ def one_key_buffer(key):
 
 
 class Stops:
-    """What a run saw: the screen at every stop of the key wait, and how long
-    the first one took from the emulator's start."""
+    """What a run saw: the screen at every stop of the key wait, the memory
+    a caller asked for at the first stop, and how long the first stop took
+    from the emulator's start."""
 
     def __init__(self):
         self.screens = []
+        self.memory = []
         self.first_stop_seconds = None
 
 
@@ -120,7 +122,7 @@ def qemu_press_ctrl_break(remote, qmp, address):
     remote.write(address, code)
 
 
-def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
+def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder, reads=()):
     qemu = shutil.which("qemu-system-i386")
     if not qemu:
         raise EmulatorMissing("qemu-system-i386")
@@ -162,6 +164,7 @@ def qemu_run(image, medium, echo_port, wait_address, keys, injection, folder):
                 remote.write(injection.memory, injection.data)
         remote.run_to_stop()
         stops.first_stop_seconds = time.monotonic() - started
+        stops.memory = [remote.read(address, length) for address, length in reads]
         stops.screens.append(remote.read(SCREEN_ADDRESS, SCREEN_BYTES))
         for key in keys:
             remote.write(BUFFER_HEAD, one_key_buffer(key))
@@ -203,7 +206,7 @@ com4: enabled=1, mode=null
 """
 
 
-def bochs_run(image, medium, echo_port, wait_address, keys, injection, folder):
+def bochs_run(image, medium, echo_port, wait_address, keys, injection, folder, reads=()):
     bochs = shutil.which("bochs")
     script = shutil.which("script")
     if not bochs or not script or not os.path.exists("/usr/share/bochs/BIOS-bochs-latest"):
@@ -218,6 +221,7 @@ def bochs_run(image, medium, echo_port, wait_address, keys, injection, folder):
     config.write_text(BOCHS_CONFIG.format(drive=drive, boot=boot, log=folder / "bochs.log",
                                           echo_port=echo_port))
     pages = [folder / f"screen{n}.bin" for n in range(len(keys) + 1)]
+    regions = [folder / f"memory{n}.bin" for n in range(len(reads))]
 
     def put(memory, data):
         return [f"setpmem {memory + k:#x} 1 {byte:#x}" for k, byte in enumerate(data)]
@@ -238,6 +242,8 @@ def bochs_run(image, medium, echo_port, wait_address, keys, injection, folder):
     elif injection is not None:
         commands += put(injection.memory, injection.data)
     commands.append("c")
+    for region, (address, length) in zip(regions, reads):
+        commands.append(f'writemem "{region}" {address:#x} {length}')
     for n, page in enumerate(pages):
         commands.append(f'writemem "{page}" {SCREEN_ADDRESS:#x} {SCREEN_BYTES}')
         if n < len(keys):
@@ -270,6 +276,7 @@ def bochs_run(image, medium, echo_port, wait_address, keys, injection, folder):
         if not page.exists() or page.stat().st_size != SCREEN_BYTES:
             raise RuntimeError(f"Bochs stopped before {page.name} (log in {folder})")
         stops.screens.append(page.read_bytes())
+    stops.memory = [region.read_bytes() for region in regions]
     return stops
 
 

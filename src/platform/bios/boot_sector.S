@@ -11,9 +11,11 @@
 # partition table whose one entry, marked active, describes this very
 # volume from sector 0 on. A floppy boot and a BIOS that treats the stick as
 # a floppy look only at the parameter block; a BIOS that treats the stick
-# as a hard disk, and many that will not offer a stick without one, want
-# the table. Both see the same volume, so the code here works either way.
-# It must end before byte 440: the assembler refuses it otherwise.
+# as a hard disk, and many that will not offer a stick without an active
+# entry, want the table. Sector 0 is the only start that keeps this sector
+# the volume's boot sector, so both see the same volume and the code here
+# works either way (docs/boot-image.md says more). It must end before byte
+# 440: the assembler refuses it otherwise.
 #
 # The code is 8086 code (the assembler holds it to that): the program's
 # own start refuses a processor older than the 386 with a message, which it

@@ -58,7 +58,13 @@ def chs(sector, sectors_per_track, heads):
 def master_boot_record(boot_sector):
     """Bytes 440 to 509 of sector 0: the disk signature and a partition table
     with one active FAT12 entry that covers the volume from sector 0 on, its
-    cylinder, head and sector fields in the parameter block's geometry."""
+    cylinder, head and sector fields in the parameter block's geometry.
+
+    Active, because many BIOSes offer a USB stick only with an active entry;
+    from sector 0, so that sector 0 stays the volume's boot sector for a
+    floppy boot; in the block's geometry, because a BIOS that treats the
+    stick as a hard disk may take its geometry from the entry's last sector.
+    A disk signature that is not 0 keeps systems from writing their own."""
     def word(offset):
         return int.from_bytes(boot_sector[offset:offset + 2], "little")
 

@@ -34,7 +34,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -43,7 +42,6 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import emulators  # noqa: E402
 from echo_server import EchoServer  # noqa: E402
 
-SKIP = 77
 COLUMNS = 80
 PAGE_ROWS = 24
 REPORT_FILE_SIZE = 32768
@@ -451,30 +449,7 @@ def main():
     if args.list_cases:
         print(";".join(CASES))
         return 0
-    if args.keep:
-        shutil.rmtree(args.keep, ignore_errors=True)
-        args.keep.mkdir(parents=True)
-        folder_context = False
-        folder = args.keep.resolve()
-    else:
-        folder_context = True
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="zeltra-boot-"))
-    try:
-        failures = run_case(args, folder)
-    except emulators.EmulatorMissing as missing:
-        print(f"boot_test: skipped, {missing} is not installed")
-        return 1 if os.environ.get("ZELTRA_REQUIRE_EMULATORS") == "1" else SKIP
-    except RuntimeError as error:
-        failures = [str(error)]
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if folder_context:
-        if failures:
-            # The emulator's logs and the image stay for a look.
-            print(f"boot_test: the run's files are kept in {folder}")
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
-    return 1 if failures else 0
+    return emulators.run_test("boot_test", args.keep, lambda folder: run_case(args, folder))
 
 
 if __name__ == "__main__":

@@ -28,9 +28,11 @@ time is killed and fails the test.
 """
 
 import os
+import pathlib
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from gdb_remote import GdbRemote, RemoteError
@@ -60,8 +62,39 @@ KEYS = {
 }
 
 
+SKIP = 77
+
+
 class EmulatorMissing(Exception):
     pass
+
+
+def run_test(name, keep, work):
+    """Runs work(folder), which returns a list of failures, in `keep` or in a
+    fresh temporary folder, prints the failures and returns the exit status:
+    0 pass, 1 fail, SKIP without an emulator (unless ZELTRA_REQUIRE_EMULATORS
+    is 1). A failing run's files stay for a look."""
+    if keep:
+        shutil.rmtree(keep, ignore_errors=True)
+        keep.mkdir(parents=True)
+        folder = keep.resolve()
+    else:
+        folder = pathlib.Path(tempfile.mkdtemp(prefix=f"zeltra-{name}-"))
+    try:
+        failures = work(folder)
+    except EmulatorMissing as missing:
+        print(f"{name}: skipped, {missing} is not installed")
+        return 1 if os.environ.get("ZELTRA_REQUIRE_EMULATORS") == "1" else SKIP
+    except RuntimeError as error:
+        failures = [str(error)]
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if not keep:
+        if failures:
+            print(f"{name}: the run's files are kept in {folder}")
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+    return 1 if failures else 0
 
 
 def one_key_buffer(key):

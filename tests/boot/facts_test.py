@@ -19,18 +19,16 @@ Exit status 0 pass, 1 fail, 77 skipped (no emulator).
 """
 
 import argparse
-import os
 import pathlib
 import shutil
 import sys
-import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 import emulators  # noqa: E402
-from boot_test import SKIP, mtools  # noqa: E402
+from boot_test import mtools  # noqa: E402
 from echo_server import EchoServer  # noqa: E402
 
 PARKED = 2           # port_probe.S's `parked` loop, from its start
@@ -274,26 +272,7 @@ def main():
     parser.add_argument("--probe", required=True, type=pathlib.Path)
     parser.add_argument("--keep", type=pathlib.Path, help="keep the run's files here")
     args = parser.parse_args()
-    if args.keep:
-        shutil.rmtree(args.keep, ignore_errors=True)
-        args.keep.mkdir(parents=True)
-        folder = args.keep.resolve()
-    else:
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="zeltra-facts-"))
-    try:
-        failures = run(args, folder)
-    except emulators.EmulatorMissing as missing:
-        print(f"facts_test: skipped, {missing} is not installed")
-        return 1 if os.environ.get("ZELTRA_REQUIRE_EMULATORS") == "1" else SKIP
-    except RuntimeError as error:
-        failures = [str(error)]
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if failures and not args.keep:
-        print(f"facts_test: the run's files are kept in {folder}")
-    elif not args.keep:
-        shutil.rmtree(folder, ignore_errors=True)
-    return 1 if failures else 0
+    return emulators.run_test("facts_test", args.keep, lambda folder: run(args, folder))
 
 
 if __name__ == "__main__":

@@ -7,32 +7,22 @@ to "c" comes when a breakpoint is reached (T05), or, after the interrupt
 byte 03h, wherever the PC was (T02).
 """
 
-import socket
 import time
+
+from unix_socket import SocketError, connect, receive
 
 
 class RemoteError(Exception):
     pass
 
 
-def connect(path, deadline):
-    """Connects to the Unix socket QEMU makes as it starts, waiting for it."""
-    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    while True:
-        try:
-            sock.connect(path)
-            return sock
-        except (FileNotFoundError, ConnectionRefusedError):
-            if time.monotonic() > deadline:
-                sock.close()
-                raise RemoteError(f"no socket at {path}") from None
-            time.sleep(0.05)
-
-
 class GdbRemote:
     def __init__(self, path, timeout):
         self.deadline = time.monotonic() + timeout
-        self.sock = connect(path, self.deadline)
+        try:
+            self.sock = connect(path, self.deadline)
+        except SocketError as error:
+            raise RemoteError(str(error)) from None
         self.buffer = b""
         self.breakpoints = []
         self.stopped_once = False
@@ -41,17 +31,10 @@ class GdbRemote:
         self.sock.close()
 
     def _receive_some(self):
-        left = self.deadline - time.monotonic()
-        if left <= 0:
-            raise RemoteError("the emulator did not answer in time")
-        self.sock.settimeout(left)
         try:
-            data = self.sock.recv(65536)
-        except socket.timeout:
-            raise RemoteError("the emulator did not answer in time") from None
-        if not data:
-            raise RemoteError("the emulator closed the connection")
-        self.buffer += data
+            self.buffer += receive(self.sock, self.deadline)
+        except SocketError as error:
+            raise RemoteError(str(error)) from None
 
     def _packet(self):
         """The next packet's data; acknowledges it."""

@@ -8,8 +8,8 @@ QMP speaks one JSON object a line: a greeting, then a reply ("return" or
 """
 
 import json
-import socket
-import time
+
+from unix_socket import SocketError, connect, receive
 
 
 class QmpError(Exception):
@@ -19,16 +19,10 @@ class QmpError(Exception):
 class Qmp:
     def __init__(self, path, deadline):
         self.deadline = deadline
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        while True:
-            try:
-                self.sock.connect(path)
-                break
-            except (FileNotFoundError, ConnectionRefusedError):
-                if time.monotonic() > deadline:
-                    self.sock.close()
-                    raise QmpError(f"no QMP socket at {path}") from None
-                time.sleep(0.05)
+        try:
+            self.sock = connect(path, deadline)
+        except SocketError as error:
+            raise QmpError(str(error)) from None
         self.buffer = b""
         self._line()  # the greeting
         self.execute("qmp_capabilities")
@@ -38,17 +32,10 @@ class Qmp:
 
     def _line(self):
         while b"\n" not in self.buffer:
-            left = self.deadline - time.monotonic()
-            if left <= 0:
-                raise QmpError("QEMU's monitor did not answer in time")
-            self.sock.settimeout(left)
             try:
-                data = self.sock.recv(65536)
-            except socket.timeout:
-                raise QmpError("QEMU's monitor did not answer in time") from None
-            if not data:
-                raise QmpError("QEMU closed its monitor")
-            self.buffer += data
+                self.buffer += receive(self.sock, self.deadline)
+            except SocketError as error:
+                raise QmpError(f"QEMU's monitor: {error}") from None
         line, self.buffer = self.buffer.split(b"\n", 1)
         return json.loads(line)
 

@@ -94,7 +94,11 @@ def check_sector_zero(sector, boot_sector, failures):
 
 
 def run(command, failures, env=None):
-    result = subprocess.run(command, capture_output=True, text=True, env=env)
+    try:
+        result = subprocess.run(command, capture_output=True, text=True, env=env)
+    except FileNotFoundError:
+        failures.append(f"{command[0]} is not installed (deps/boot.txt lists its package)")
+        return ""
     if result.returncode != 0:
         failures.append(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
     return result.stdout

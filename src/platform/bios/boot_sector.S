@@ -45,7 +45,7 @@
     .set kTableStart, 0x1B8       # the disk signature, then the partition table
 
     # BP holds 7C00h throughout: the parameter block's fields at their
-    # offsets from it.
+    # offsets from it (BP addresses through SS, which is 0 like DS).
     .set bytesPerSector, 0x0B
     .set sectorsPerCluster, 0x0D
     .set reservedSectors, 0x0E

@@ -100,12 +100,16 @@ void readAddresses(PortTable& table, LineReader& reader) {
   }
 }
 
-// Uses the four default addresses and writes them to the file anew. A file
-// that cannot be created or written changes nothing else.
-void writeDefaultList(PortTable& table, PortListFile& file, ReportWriter& out) {
+void useDefaults(PortTable& table) {
   table.count = kDefaultPortCount;
   for (PortIndex n = 1; n <= kDefaultPortCount; ++n)
     table.ports[n].base = kDefaultPorts[n];
+}
+
+// Uses the four default addresses and writes them to the file anew. A file
+// that cannot be created or written changes nothing else.
+void writeDefaultList(PortTable& table, PortListFile& file, ReportWriter& out) {
+  useDefaults(table);
 
   out.pollBreak();
   if (!file.create())
@@ -142,7 +146,11 @@ void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out) {
     if (!file.close())
       fileError = true;
   }
-  if (fileError || table.count == 0)
+  // A read or close error may be passing (a disk that was not ready yet):
+  // the file keeps its list, and only this run uses the defaults.
+  if (fileError)
+    useDefaults(table);
+  else if (table.count == 0)
     writeDefaultList(table, file, out);
 }
 

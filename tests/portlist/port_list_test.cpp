@@ -141,41 +141,59 @@ TEST(PortList, FullListStopsReadingAtTheSixteenthAddress) {
 struct FailureCase {
   const char* name;
   void (*arrange)(FakePortListFile&);
+  bool rewritten;  // the file ends as the default list; otherwise as it was
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PortListFileErrors : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(PortListFileErrors, SelectTheDefaultsAndRewriteTheFile) {
+// A file that cannot be opened is replaced. A read or close error may be
+// passing (a disk not ready yet), so the file keeps the list it holds and
+// only this run uses the defaults.
+TEST_P(PortListFileErrors, SelectTheDefaults) {
+  const FailureCase& c = GetParam();
   Host host;
   host.file.content = lines({"3F8", "2F8", "3E8"});
-  GetParam().arrange(host.file);
+  c.arrange(host.file);
+  const std::optional<std::string> asFound = host.file.content;
   EXPECT_EQ(host.load(), kDefaults);
-  EXPECT_EQ(host.file.content, kDefaultFile);
+  EXPECT_EQ(host.file.content, c.rewritten ? std::optional(kDefaultFile) : asFound);
+  EXPECT_EQ(host.file.creates, c.rewritten ? 1 : 0);
   EXPECT_EQ(host.console.output, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortListFileErrors,
-    testing::Values(FailureCase{"OpenFails", [](FakePortListFile& f) { f.failOpen = true; }},
-                    FailureCase{"ReadFailsAtOnce",
-                                [](FakePortListFile& f) { f.failReadAfter = 0; }},
-                    FailureCase{"ReadFailsPartWay",
-                                [](FakePortListFile& f) {
-                                  f.failReadAfter = 7;
-                                  f.readChunk = 2;
-                                }},
-                    FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }}),
+    testing::Values(
+        FailureCase{"OpenFails", [](FakePortListFile& f) { f.failOpen = true; }, true},
+        FailureCase{"ReadFailsAtOnce", [](FakePortListFile& f) { f.failReadAfter = 0; }, false},
+        FailureCase{"ReadFailsPartWay",
+                    [](FakePortListFile& f) {
+                      f.failReadAfter = 7;
+                      f.readChunk = 2;
+                    },
+                    false},
+        FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }, false},
+        FailureCase{"CloseFailsAfterAnEmptyFile",
+                    [](FakePortListFile& f) {
+                      f.content = std::string();
+                      f.failClose = true;
+                    },
+                    false}),
     [](const testing::TestParamInfo<FailureCase>& instance) {
       return std::string(instance.param.name);
     });
 
-TEST(PortList, ReadErrorAfterSixteenAddressesStillGivesTheDefaults) {
+TEST(PortList, CloseErrorAfterSixteenAddressesStillGivesTheDefaults) {
   Host host;
   host.file.content = distinctLines(16);
   host.file.failClose = true;
   EXPECT_EQ(host.load(), kDefaults);
   EXPECT_EQ(host.console.output, kFullListLine);
-  EXPECT_EQ(host.file.content, kDefaultFile);
+  EXPECT_EQ(host.file.content, distinctLines(16));
 }
 
 TEST(PortList, FileThatCannotBeWrittenStillGivesTheDefaults) {

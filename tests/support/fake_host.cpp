@@ -59,9 +59,11 @@ bool FakePortListFile::write(const uint8_t* bytes, uint16_t length) {
 
 bool FakePortListFile::close() {
   ++operations;
-  bool wasOpen = mode_ != Mode::Closed;
+  Mode was = mode_;
   mode_ = Mode::Closed;
-  return wasOpen && !failClose;
+  if (was == Mode::Reading)
+    return !failClose;
+  return was == Mode::Writing;
 }
 
 bool FakeRunControl::breakPending() {

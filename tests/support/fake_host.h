@@ -41,7 +41,7 @@ class FakePortListFile : public PortListFile {
   bool failOpen = false;
   // Reading fails once this many bytes have been delivered; -1 never.
   long failReadAfter = -1;
-  bool failClose = false;
+  bool failClose = false;  // closing after reading fails
   bool failCreate = false;
   bool failWrite = false;
   // Bytes handed out per read() call.

@@ -43,7 +43,10 @@ class FakePortListFile : public PortListFile {
   long failReadAfter = -1;
   bool failClose = false;  // closing after reading fails
   bool failCreate = false;
-  bool failWrite = false;
+  // Writing fails once this many bytes have been written, keeping those that
+  // fit; -1 never, 0 at the first byte.
+  long failWriteAfter = -1;
+  bool failCloseAfterWriting = false;
   // Bytes handed out per read() call.
   uint16_t readChunk = 128;
 

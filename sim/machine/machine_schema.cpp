@@ -108,8 +108,7 @@ void readUart(Section& section, SerialPortConfig& port) {
     section.context().fail(section.line(), section.keyPath("base"),
                            "missing: the UART's base port");
   }
-  section.integer("base", 0, 0x10000 - kUartRegisterCount, port.base,
-                  "a port address, 0 to 0xFFF8");
+  section.integer("base", 0, kHighestUartBase, port.base, "a port address, 0 to 0xFFF8");
   std::string model = "16550A";
   section.text("model", model);
   if (model == "8250") {

@@ -129,6 +129,7 @@ void SerialPort::Impl::applyRegistersAsFound() {
   uart.write(IER, regs.ier);
   uart.write(SCR, regs.scr);
   uart.write(LCR, regs.lcr);
+  uart.receiveAsFound(regs.received);
 }
 
 void SerialPort::Impl::declareSignals(const std::string& name) {

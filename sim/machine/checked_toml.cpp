@@ -143,6 +143,33 @@ void Section::irqList(std::string_view key, uint16_t& out) {
     out = word;
 }
 
+void Section::byteList(std::string_view key, size_t most, std::vector<uint8_t>& out,
+                       const char* what) {
+  const toml::array* list = array(key);
+  if (list == nullptr)
+    return;
+  if (list->size() > most) {
+    fail(*node(key), key,
+         std::to_string(list->size()) + " bytes, at most " + std::to_string(most) + ": " + what);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < list->size() && !context_.failed(); ++i) {
+    const toml::node& element = *list->get(i);
+    std::string path = std::string(key) + "[" + std::to_string(i) + "]";
+    const auto* value = element.as_integer();
+    if (value == nullptr) {
+      wrongType(element, path, "a byte");
+    } else if (value->get() < 0 || value->get() > 0xFF) {
+      fail(element, path, std::to_string(value->get()) + " is not a byte (0 to 0xFF)");
+    } else {
+      bytes.push_back(static_cast<uint8_t>(value->get()));
+    }
+  }
+  if (!context_.failed())
+    out = bytes;
+}
+
 void Section::finish() {
   if (context_.failed())
     return;

@@ -124,6 +124,9 @@ class Section {
   // A list of IRQ numbers as a word with one bit per line.
   void irqList(std::string_view key, uint16_t& out);
 
+  // A list of at most `most` bytes, 0 to 0xFF; `what` says why in a fault.
+  void byteList(std::string_view key, size_t most, std::vector<uint8_t>& out, const char* what);
+
   // Records the first key, in file order, that no getter asked for.
   void finish();
 

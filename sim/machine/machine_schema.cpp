@@ -97,6 +97,8 @@ void readRegisters(Section& uart, SerialPortConfig& port) {
   section->integer("mcr", 0, MCR_MASK, r.mcr, "0 to 0x1F (MCR bits 5-7 do not exist)");
   section->integer("fcr", 0, 0xFF, r.fcr, "a byte, 0 to 0xFF");
   section->integer("scr", 0, 0xFF, r.scr, "a byte, 0 to 0xFF");
+  section->byteList("received", kMaxReceivedAsFound, r.received,
+                    "a receiver holds no more than a 16550A's FIFO");
   if (r.fcr != 0 && !hasFcr(port.model)) {
     section->fail(*section->node("fcr"), "fcr", "this UART model has no FIFO control register");
   }

@@ -51,6 +51,7 @@ lcr = 0x1B
 ier = 0x0F
 mcr = 0x1F
 scr = 0x55
+received = [0x41, 0x0D]
 [uart.plug]
 max_good_baud = 57600
 corrupt_mask = 0x20
@@ -87,7 +88,7 @@ TEST(Loader, ReadsEveryField) {
   LoadResult bad = parseMachine(text, "full.toml");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error->describe(),
-            "full.toml:47: uart[1].fcr: unknown key (known here: base, model, irq, card, "
+            "full.toml:48: uart[1].fcr: unknown key (known here: base, model, irq, card, "
             "external_inputs, registers, plug, faults)");
   text.erase(text.find("fcr = 0\n"), 8);
   LoadResult result = parseMachine(text, "full.toml");
@@ -118,6 +119,7 @@ TEST(Loader, ReadsEveryField) {
   EXPECT_EQ(a.registers.mcr, 0x1F);
   EXPECT_EQ(a.registers.fcr, 0x00);
   EXPECT_EQ(a.registers.scr, 0x55);
+  EXPECT_EQ(a.registers.received, (std::vector<uint8_t>{0x41, 0x0D}));
   ASSERT_TRUE(a.plug.has_value());
   EXPECT_EQ(a.plug->maxGoodBaud, 57600u);
   EXPECT_EQ(a.plug->corruptMask, 0x20);
@@ -214,6 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FcrOnA16450",
                 "[[uart]]\nbase = 0x3F8\nmodel = \"16450\"\nregisters = { fcr = 1 }\n", 4,
                 "uart[0].registers.fcr", "no FIFO control register"},
+        BadCase{
+            "ReceivedMoreThanAFifoHolds",
+            "[[uart]]\nbase = 0x3F8\n[uart.registers]\nreceived = [" + repeat("1, ", 16) + "1]\n",
+            4, "uart[0].registers.received", "17 bytes, at most 16"},
+        BadCase{"ReceivedNotAByte", "[[uart]]\nbase = 0x3F8\nregisters = { received = [256] }\n", 3,
+                "uart[0].registers.received[0]", "256 is not a byte"},
         BadCase{"InputsOutsideMsr", "[[uart]]\nbase = 0x3F8\nexternal_inputs = 0x11\n", 3,
                 "uart[0].external_inputs", "bits outside"},
         BadCase{"StuckWireLevel", "[[uart]]\nbase = 0x3F8\nplug = { dtr_ri = { stuck = 1 } }\n", 3,

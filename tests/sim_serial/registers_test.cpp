@@ -107,6 +107,24 @@ TEST_P(RegistersPerModel, RegistersAsFoundWithDlabSetKeepIerApart) {
   EXPECT_EQ(bench.in(IER), 0x05);
 }
 
+// Characters nobody read before the run: a 16550A with its FIFOs on holds
+// them in order; any other receiver keeps the last and shows the overrun.
+TEST_P(RegistersPerModel, CharactersReceivedAsFoundWaitInTheReceiver) {
+  SerialBench bench;
+  SerialPortConfig config = portConfig(GetParam());
+  bool fifo = GetParam() == UartModel::Ns16550A;
+  config.registers.fcr = hasFcr(GetParam()) ? FCR_ENABLE : 0x00;
+  config.registers.received = {0x41, 0x42};
+  bench.add(config);
+  uint8_t lsr = bench.in(LSR);
+  EXPECT_EQ(lsr & (LSR_DR | LSR_OE), fifo ? LSR_DR : LSR_DR | LSR_OE);
+  if (fifo) {
+    EXPECT_EQ(bench.in(RBR), 0x41);
+  }
+  EXPECT_EQ(bench.in(RBR), 0x42);
+  EXPECT_EQ(bench.in(LSR) & LSR_DR, 0);
+}
+
 TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {
   SerialBench bench;
   bench.add(portConfig(GetParam()));

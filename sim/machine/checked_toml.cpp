@@ -70,7 +70,8 @@ void Section::text(std::string_view key, std::string& out) {
   }
 }
 
-void Section::microseconds(std::string_view key, Time& out, double min) {
+void Section::microseconds(std::string_view key, Time& out, double min, double max,
+                           const char* what) {
   const toml::node* at = node(key);
   if (at == nullptr || context_.failed())
     return;
@@ -83,10 +84,12 @@ void Section::microseconds(std::string_view key, Time& out, double min) {
     wrongType(*at, key, "a number of microseconds");
     return;
   }
-  if (!(us >= min) || us > kMaxMicroseconds) {
+  if (!(us >= min) || us > max) {
     fail(*at, key,
-         "out of range: must be " + std::string(min > 0 ? "above 0" : "0 or more") +
-             " and at most 1e12 microseconds");
+         "out of range: must be " + (what != nullptr
+                                         ? std::string(what)
+                                         : std::string(min > 0 ? "above 0" : "0 or more") +
+                                               " and at most 1e12 microseconds"));
     return;
   }
   out = static_cast<Time>(std::llround(us * 1000.0));

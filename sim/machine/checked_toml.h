@@ -109,8 +109,10 @@ class Section {
   // A string.
   void text(std::string_view key, std::string& out);
 
-  // A time in microseconds (integer or fraction), kept in nanoseconds.
-  void microseconds(std::string_view key, Time& out, double min = 0);
+  // A time in microseconds (integer or fraction) from `min` to `max`, kept
+  // in nanoseconds; `what` words the range in a fault.
+  void microseconds(std::string_view key, Time& out, double min = 0, double max = kMaxMicroseconds,
+                    const char* what = nullptr);
 
   // A time in microseconds, set only when the key is there.
   void optionalMicroseconds(std::string_view key, std::optional<Time>& out);

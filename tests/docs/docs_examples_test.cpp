@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -182,6 +183,33 @@ TEST(DocumentedMachines, TheManualPagesBreakExampleStopsAfterTheBanner) {
   const WholeRun run = runWhole(machineNamed("typical"), {.breakAtPoll = 3});
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.report, "ZELTRA the check.\r\n");
+}
+
+// The README names each program by where the build puts it, relative to
+// the build folder it calls build/.
+TEST(Readme, SaysWhereTheBuildPutsEachProgram) {
+  const std::string readme = readSource("README.md");
+  const std::string buildDir = std::string(ZELTRA_BUILD_DIR) + "/";
+  std::istringstream programs(ZELTRA_PROGRAMS);
+  for (std::string path; std::getline(programs, path, '|');) {
+    ASSERT_EQ(path.rfind(buildDir, 0), 0u) << path;
+    const std::string named = "build/" + path.substr(buildDir.size());
+    const std::string folder = named.substr(0, named.rfind('/') + 1);
+    const std::string file = named.substr(folder.size());
+    const bool byPath = readme.find("`" + named + "`") != std::string::npos;
+    const bool byFolderAndName = readme.find("`" + folder) != std::string::npos &&
+                                 readme.find("`" + file + "`") != std::string::npos;
+    EXPECT_TRUE(byPath || byFolderAndName)
+        << "the README does not say the build leaves " << file << " in " << folder;
+  }
+}
+
+// A run in the repository's root leaves TALVIREN.CFG there; git ignores it.
+TEST(Readme, TheRootsPortListIsIgnoredByGit) {
+  const std::string source = ZELTRA_SOURCE_DIR;
+  if (std::system(("git -C '" + source + "' rev-parse --git-dir > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "not a git checkout, or no git";
+  EXPECT_EQ(std::system(("git -C '" + source + "' check-ignore -q TALVIREN.CFG").c_str()), 0);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ SIM := $(BUILD)/sim/cli/zeltra-sim
 GUEST := $(BUILD)/linux-guest
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build guest demo docs test test-sanitize test-makefiles test-valgrind fuzz format format-check clean
+PACKAGE_BUILD ?= build-package
+
+.PHONY: all deps build guest demo docs test test-sanitize test-makefiles test-valgrind fuzz package check-package format format-check clean
 
 all: build
 
@@ -44,7 +46,7 @@ guest: deps
 	tests/linux/prepare-guest.sh $(GUEST)
 
 test: build guest
-	ZELTRA_REQUIRE_QEMU_GUEST=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ZELTRA_REQUIRE_QEMU_GUEST=1 ZELTRA_REQUIRE_EMULATORS=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -69,6 +71,15 @@ test-valgrind: build
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS)
 
+# The Debian package, built in $(PACKAGE_BUILD)/ (a release build of its own).
+package: deps
+	scripts/build-deb $(PACKAGE_BUILD)
+
+# Builds the package, checks it with lintian, installs it, runs the installed
+# programs and removes it again (as root).
+check-package: deps
+	scripts/check-deb $(PACKAGE_BUILD)
+
 format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
@@ -77,4 +88,4 @@ format-check: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(MAKEFILES_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(MAKEFILES_BUILD) $(PACKAGE_BUILD) build-fuzz

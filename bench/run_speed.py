@@ -75,7 +75,8 @@ def measure(binary, preset, ports, runs):
                 with open(os.path.join(directory, "TALVIREN.CFG"), "wb") as f:
                     f.write("".join(p + "\r\n" for p in ports).encode("ascii"))
             wall, cpu, code, err = timed_run(
-                binary, ["--machine", preset, "--stats", "--dir", directory])
+                binary, ["--machine", preset, "--stats", "--encoding", "cp866",
+                         "--dir", directory])
         if code != 0:
             sys.exit(f"{preset}: zeltra-sim ended with {code}: {err}")
         figures = parse_stats(err)

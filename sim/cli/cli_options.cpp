@@ -25,8 +25,9 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "Exit status:\n"
     "  0    the diagnostic ran to its end\n"
-    "  255  a console break ended the run (Ctrl-C, or --break-at); the report written so\n"
-    "       far is flushed and the trace files are closed\n"
+    "  255  a console break ended the run (Ctrl-C, Ctrl-\\, Ctrl-Z, SIGTERM, SIGHUP, or\n"
+    "       --break-at); the report written so far is flushed and the trace files are\n"
+    "       closed\n"
     "  2    a usage error or a machine description that cannot be used; nothing ran\n"
     "\n"
     "Examples:\n"
@@ -51,11 +52,17 @@ std::string positiveCount(std::string& text) {
   return value == 0 || errno == ERANGE ? problem : std::string();
 }
 
+// Accepts utf8 and cp866 in any case (and utf-8).
+std::string knownEncoding(std::string& text) {
+  return posix::encodingNamed(text) ? std::string()
+                                    : "the encoding must be utf8 or cp866, not " + text;
+}
+
 }  // namespace
 
-ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal) {
+ParseResult parseCommandLine(int argc, char** argv, ReportEncoding localeEncoding) {
   CliOptions options;
-  options.encoding = stdoutIsTerminal ? Encoding::Utf8 : Encoding::Cp866;
+  options.encoding = localeEncoding;
 
   CLI::App app(kDescription, "zeltra-sim");
   app.footer(kFooter);
@@ -73,10 +80,10 @@ ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal) {
       ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   std::string encoding;
   app.add_option("--encoding", encoding,
-                 "Report as CP866 bytes, or converted to UTF-8 (default: utf8 on a "
-                 "terminal, else cp866)")
+                 "Report as CP866 bytes, or converted to UTF-8 (default: utf8 when "
+                 "LC_ALL, LC_CTYPE or LANG names a UTF-8 locale, else cp866)")
       ->type_name("utf8|cp866")
-      ->check(CLI::IsMember({"utf8", "cp866"}, CLI::ignore_case).description(""));
+      ->check(CLI::Validator(knownEncoding, ""));
   app.add_option("--trace", options.traceFile,
                  "Write a text trace of every port access and wire change")
       ->type_name("FILE");
@@ -131,9 +138,8 @@ ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal) {
               << "Try 'zeltra-sim --help' for more information.\n";
     return kUsageErrorExit;
   }
-  if (!encoding.empty()) {
-    options.encoding = encoding == "cp866" ? Encoding::Cp866 : Encoding::Utf8;
-  }
+  if (!encoding.empty())
+    options.encoding = *posix::encodingNamed(encoding);
   std::string problem;
   if (options.svgFile.empty() && !(ports + phases + time).empty())
     problem = "--svg-ports, --svg-phases and --svg-time choose what --svg FILE shows";

@@ -10,18 +10,17 @@
 
 #include "sim/cli/svg_window.h"
 
+#include "platform/posix/report_encoding.h"
+
 namespace zeltra::sim::cli {
 
-enum class Encoding : uint8_t {
-  Cp866,  // the bytes the program writes, unchanged
-  Utf8,   // converted for today's terminals, CR LF kept
-};
+using posix::ReportEncoding;
 
 struct CliOptions {
   std::string machine = "typical";  // a preset name or a TOML file
   bool listMachines = false;
   std::string directory = ".";  // where TALVIREN.CFG is read and written
-  Encoding encoding = Encoding::Cp866;
+  ReportEncoding encoding = ReportEncoding::Cp866;
   std::string traceFile;              // empty: no text trace
   std::string vcdFile;                // empty: no waveform
   std::string svgFile;                // empty: no timing diagram
@@ -35,8 +34,9 @@ struct CliOptions {
 // exit code (after --help, --version or a usage error, already reported).
 using ParseResult = std::variant<CliOptions, int>;
 
-// Parses the command line; `stdoutIsTerminal` picks the default encoding.
-ParseResult parseCommandLine(int argc, char** argv, bool stdoutIsTerminal);
+// Parses the command line; without --encoding the report takes
+// `localeEncoding`, the one the locale asks for.
+ParseResult parseCommandLine(int argc, char** argv, ReportEncoding localeEncoding);
 
 // The exit code for a usage error or a machine description that cannot be used.
 inline constexpr int kUsageErrorExit = 2;

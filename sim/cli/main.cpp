@@ -1,21 +1,20 @@
 // zeltra-sim: runs the diagnostic on a simulated PC and shows its report.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "app/run_diagnostic.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
+#include "platform/posix/standard_descriptors.h"
+#include "platform/posix/utf8_console.h"
 #include "sim/cli/break_control.h"
 #include "sim/cli/cli_options.h"
 #include "sim/cli/run_figures.h"
 #include "sim/cli/trace_outputs.h"
-#include "sim/cli/utf8_console.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_loader.h"
 #include "sim/machine/presets.h"
@@ -63,14 +62,10 @@ int run(const CliOptions& options, Clock::time_point start) {
     return refuse(error);
 
   posix::PosixConsole stdoutConsole;
-  std::unique_ptr<Utf8Console> utf8;
+  posix::Utf8Console utf8(stdoutConsole);
   Console* console = &stdoutConsole;
-  if (options.encoding == Encoding::Utf8) {
-    utf8 = Utf8Console::open(stdoutConsole, error);
-    if (!utf8)
-      return refuse(error);
-    console = utf8.get();
-  }
+  if (options.encoding == ReportEncoding::Utf8)
+    console = &utf8;
   posix::PosixPortListFile portList(options.directory.c_str());
   BreakControl control(options.breakAt);
   if (!control.install())
@@ -107,7 +102,12 @@ int run(const CliOptions& options, Clock::time_point start) {
 int main(int argc, char** argv) {
   using namespace zeltra::sim::cli;
   auto start = Clock::now();
-  ParseResult parsed = parseCommandLine(argc, argv, isatty(STDOUT_FILENO) == 1);
+  if (!zeltra::posix::openNullOnClosedStandardDescriptors()) {
+    std::cerr << "zeltra-sim: cannot open /dev/null in place of a closed standard input, output "
+                 "or error\n";
+    return kUsageErrorExit;
+  }
+  ParseResult parsed = parseCommandLine(argc, argv, zeltra::posix::encodingOfEnvironment());
   if (const int* exitCode = std::get_if<int>(&parsed))
     return *exitCode;
   const CliOptions& options = std::get<CliOptions>(parsed);

@@ -61,7 +61,7 @@ uint8_t runDiagnostic(Platform& platform, RunObserver* observer) {
   notePhase(observer, RunPhase::Restore);
   restorePorts(io, table);
   notePhase(observer, RunPhase::InterruptControllerEnd);
-  finishInterruptControllers(io);
+  finishInterruptControllers(io, platform.finalControllers);
   // Every port is put back, and the interrupt controllers left as the BIOS
   // expects, before the result sections are printed.
   notePhase(observer, RunPhase::Report);

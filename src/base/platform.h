@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "hw/interrupt_controllers.h"
 #include "hw/port_io.h"
 
 namespace zeltra {
@@ -76,6 +77,8 @@ struct Platform {
   Console& console;
   PortListFile& portList;
   RunControl& control;
+  // What phase H leaves in the interrupt controllers.
+  FinalControllerState finalControllers = FinalControllerState::BiosMasks;
 };
 
 }  // namespace zeltra

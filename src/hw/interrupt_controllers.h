@@ -18,8 +18,20 @@ void selectIrrRead(PortIo& io);
 // Meaningful only after selectIrrRead; changes nothing in either controller.
 uint16_t readIrr(PortIo& io);
 
-// After every UART is put back: leaves the master 8259A with IRQ 3, 4, 5 and 7 masked and no
-// interrupt in service, and processor interrupts on. The slave is untouched.
-void finishInterruptControllers(PortIo& io);
+// What the end of the run leaves in the 8259A pair. Only the platform knows
+// who owns the controllers once the diagnostic is done, so it chooses.
+enum class FinalControllerState : uint8_t {
+  // The program owns the PC (DOS): the master's mask as a PC BIOS sets it,
+  // 0xB8, and any interrupt still in service ended. The slave is untouched.
+  BiosMasks,
+  // A kernel owns both controllers (Linux): neither is written, so both masks
+  // stay as the run found them (IRQ detection puts them back after each use).
+  AsFound,
+};
+
+// Phase H. With BiosMasks: leaves the master 8259A with IRQ 3, 4, 5 and 7
+// masked and no interrupt in service, and processor interrupts on; the slave
+// is untouched. With AsFound: touches neither controller.
+void finishInterruptControllers(PortIo& io, FinalControllerState state);
 
 }  // namespace zeltra

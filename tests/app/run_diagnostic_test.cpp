@@ -80,6 +80,23 @@ TEST(RunDiagnostic, FloatingBusRunPrintsTheBannerAndWritesTheDefaultList) {
   }
 }
 
+// The platform chooses phase H: under a kernel no controller port is
+// written, and nothing else of the run changes.
+TEST(RunDiagnostic, UnderAKernelPhaseHWritesNoControllerPort) {
+  FloatingBusPc dos;
+  FloatingBusPc kernel;
+  kernel.platform.finalControllers = FinalControllerState::AsFound;
+  ASSERT_EQ(dos.run(), 0);
+  ASSERT_EQ(kernel.run(), 0);
+  std::vector<Access> expected = dos.io.accesses();
+  size_t endOfH = endOfFinalSequence(expected);
+  ASSERT_NE(endOfH, 0u);
+  expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(endOfH - 6),
+                 expected.begin() + static_cast<std::ptrdiff_t>(endOfH));
+  EXPECT_EQ(kernel.io.accesses(), expected);
+  EXPECT_EQ(kernel.console.output, dos.console.output);
+}
+
 TEST(RunDiagnostic, ThePortCountMessageFollowsTheBanner) {
   FloatingBusPc pc;
   pc.file.content = sixteenLines();

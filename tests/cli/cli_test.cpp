@@ -3,12 +3,14 @@
 // breaks and the exit codes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_process.h"
@@ -52,12 +54,6 @@ void writeFile(const std::string& path, const std::string& content) {
 
 ProcessResult zeltraSim(const std::vector<std::string>& args, const TempDir& cwd) {
   return runProcess(kZeltraSim, args, cwd.path());
-}
-
-ProcessOptions terminalOutput() {
-  ProcessOptions options;
-  options.stdoutTerminal = true;
-  return options;
 }
 
 ProcessOptions fullDiskOutput() {
@@ -247,25 +243,58 @@ TEST(ZeltraSimCli, Cp866GivesTheProgramsBytesAndUtf8TheirConversion) {
   EXPECT_EQ(cp866.out.rfind(kBanner, 0), 0u);
   EXPECT_TRUE(linesEndInCrLf(cp866.out));
   EXPECT_EQ(utf8.out, cp866ToUtf8(cp866.out));
-  // Standard output is a pipe here, so cp866 is the default.
-  EXPECT_EQ(zeltraSim({}, cwd).out, cp866.out);
-  EXPECT_EQ(zeltraSim({"--encoding", "UTF8"}, cwd).out, utf8.out);
+  // The name in any case; a name the program does not know is refused above.
+  for (const char* name : {"CP866", "Cp866"})
+    EXPECT_EQ(zeltraSim({"--encoding", name}, cwd).out, cp866.out) << name;
+  for (const char* name : {"UTF8", "utf-8", "UTF-8"})
+    EXPECT_EQ(zeltraSim({"--encoding", name}, cwd).out, utf8.out) << name;
+}
+
+// ProcessOptions that run the program under this locale only.
+ProcessOptions inLocale(const char* lcAll, const char* lcCtype, const char* lang,
+                        bool terminal = false) {
+  ProcessOptions options;
+  options.stdoutTerminal = terminal;
+  auto set = [&](const char* name, const char* value) {
+    options.environment.push_back(value ? std::string(name) + "=" + value : std::string(name));
+  };
+  set("LC_ALL", lcAll);
+  set("LC_CTYPE", lcCtype);
+  set("LANG", lang);
+  return options;
+}
+
+// Without --encoding the locale's character set decides, on a terminal or
+// not; --encoding overrides it.
+TEST(ZeltraSimCli, TheLocaleChoosesTheDefaultEncoding) {
+  TempDir cwd;
+  std::string cp866 = zeltraSim({"--encoding", "cp866"}, cwd).out;
+  std::string utf8 = zeltraSim({"--encoding", "utf8"}, cwd).out;
+  struct Case {
+    ProcessOptions options;
+    std::vector<std::string> args;
+    const std::string& expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {inLocale(nullptr, nullptr, "C.UTF-8"), {}, utf8, "LANG=C.UTF-8"},
+      {inLocale(nullptr, "ru_RU.UTF-8", "C"), {}, utf8, "LC_CTYPE=ru_RU.UTF-8"},
+      {inLocale("C", nullptr, "C.UTF-8"), {}, cp866, "LC_ALL=C"},
+      {inLocale(nullptr, nullptr, nullptr), {}, cp866, "no locale"},
+      {inLocale(nullptr, nullptr, nullptr, true), {}, cp866, "no locale, a terminal"},
+      {inLocale(nullptr, nullptr, "C.UTF-8", true), {}, utf8, "LANG=C.UTF-8, a terminal"},
+      {inLocale(nullptr, nullptr, "C.UTF-8"), {"--encoding", "cp866"}, cp866, "over UTF-8"},
+      {inLocale("C", nullptr, nullptr, true), {"--encoding", "utf8"}, utf8, "over C"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = runProcess(kZeltraSim, c.args, cwd.path(), c.options);
+    EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
+    EXPECT_EQ(result.out, c.expected) << c.what;
+  }
 }
 
 // Every run starts without TALVIREN.CFG, so it makes the same operations:
 // the break can fall on any of them, the file's creation included.
-// On a terminal the report comes in UTF-8 unless asked otherwise.
-TEST(ZeltraSimCli, ATerminalGetsUtf8ByDefault) {
-  TempDir cwd;
-  ProcessResult onTerminal = runProcess(kZeltraSim, {}, cwd.path(), terminalOutput());
-  ProcessResult utf8 = zeltraSim({"--encoding", "utf8"}, cwd);
-  ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
-  EXPECT_EQ(onTerminal.out, utf8.out);
-  ProcessResult cp866 =
-      runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(), terminalOutput());
-  EXPECT_EQ(cp866.out, zeltraSim({}, cwd).out);
-}
-
 TEST(ZeltraSimCli, BreakEndsWith255AndKeepsTheReportSoFar) {
   TempDir cwd;
   auto runIn = [&](const TempDir& run, std::vector<std::string> args) {
@@ -310,6 +339,24 @@ TEST(ZeltraSimCli, WritesTheTextTraceAndTheWaveformTogether) {
   EXPECT_NE(vcd.find("$scope module COM1 $end"), std::string::npos);
 }
 
+// Started with standard output closed, the program must not let the trace
+// file take descriptor 1: the report goes nowhere, the trace stays a trace.
+TEST(ZeltraSimCli, AClosedStandardOutputNeverReceivesAFileOpenedLater) {
+  TempDir cwd;
+  ProcessOptions closed;
+  closed.stdoutClosed = true;
+  ProcessResult result =
+      runProcess(kZeltraSim, {"--trace", "run.txt", "--vcd", "run.vcd", "--encoding", "cp866"},
+                 cwd.path(), closed);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"run.txt", "run.vcd"}) {
+    std::string trace = readFile(cwd.file(name));
+    EXPECT_EQ(trace.find("ZELTRA the check."), std::string::npos) << name;
+    EXPECT_EQ(trace.find("\r\n"), std::string::npos) << name;
+  }
+  EXPECT_NE(readFile(cwd.file("run.txt")).find(" out 0021 <- B8"), std::string::npos);
+}
+
 // A break before any hardware is touched still leaves whole trace files.
 TEST(ZeltraSimCli, BreakClosesTheTraceFiles) {
   TempDir cwd;
@@ -321,43 +368,37 @@ TEST(ZeltraSimCli, BreakClosesTheTraceFiles) {
   EXPECT_NE(readFile(cwd.file("run.vcd")).find("$enddefinitions $end"), std::string::npos);
 }
 
-// A real Ctrl-C once the run is under way (the banner has come out) is
-// acted on at a console or file operation: during the port list, or after
-// the hardware work at the first line of the status table. The run ends with
-// 255 and the report stops before the table. A run that a busy host held up
-// past its last operation is tried again.
-TEST(ZeltraSimCli, CtrlCEndsTheRunAtTheNextConsoleOrFileOperation) {
+// A real Ctrl-C while the simulated hardware is under test is held until the
+// next console operation, the first line of the status table: the run goes
+// on through the put-back of every port, then ends with 255 and the report
+// cut after the banner. The point is fixed by the run itself, not by the
+// host's speed: the trace goes to a FIFO that the test reads, so the run can
+// get no further than the FIFO holds past the first trace lines the test
+// has seen (a few thousand port accesses of the 179,000 of the port work)
+// before the signal is sent.
+TEST(ZeltraSimCli, CtrlCDuringThePortWorkIsActedOnAtTheStatusTable) {
   TempDir cwd;
-  auto sixteenPorts = [](const TempDir& run) {
-    std::ostringstream ports;
-    for (int n = 0; n < 16; ++n)
-      ports << std::hex << std::uppercase << 0x100 + 8 * n << "\r\n";
-    writeFile(run.file("TALVIREN.CFG"), ports.str());
+  ASSERT_EQ(mkfifo(cwd.file("trace").c_str(), 0600), 0);
+  ProcessOptions options;
+  options.fifoPath = cwd.file("trace");
+  std::string trace;
+  options.onFifoData = [&](pid_t pid, std::string_view piece) {
+    if (trace.empty())
+      kill(pid, SIGINT);
+    trace.append(piece);
   };
-  TempDir fullRun;
-  sixteenPorts(fullRun);
-  std::string full = zeltraSim({"--machine", "sixteen", "--dir", fullRun.path()}, cwd).out;
-  size_t tableStart = full.find("Port Base IRQ");
-  ASSERT_NE(tableStart, std::string::npos) << full;
+  ProcessResult broken = runProcess(kZeltraSim, {"--trace", "trace"}, cwd.path(), options);
 
-  ProcessResult broken;
-  for (int attempt = 0; attempt < 3 && broken.exitCode != 255; ++attempt) {
-    TempDir run;
-    sixteenPorts(run);
-    ProcessOptions options;
-    bool sent = false;
-    options.whileRunning = [&](pid_t pid, const ProcessResult& sofar) {
-      if (!sent && sofar.out.size() >= kBanner.size()) {
-        kill(pid, SIGINT);
-        sent = true;
-      }
-    };
-    broken =
-        runProcess(kZeltraSim, {"--machine", "sixteen", "--dir", run.path()}, cwd.path(), options);
-  }
-  EXPECT_EQ(broken.exitCode, 255);
-  EXPECT_LE(broken.out.size(), tableStart) << broken.out;
-  EXPECT_EQ(full.compare(0, broken.out.size(), broken.out), 0) << broken.out;
+  EXPECT_EQ(broken.exitCode, 255) << broken.err;
+  EXPECT_EQ(broken.out, kBanner);
+  EXPECT_EQ(broken.err, "");
+  EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), kDefaultPortList);
+  // The port work ran to its end: the master mask was written back last.
+  ASSERT_FALSE(trace.empty());
+  EXPECT_NE(trace.rfind(" out 0021 <- B8\n"), std::string::npos);
+  // And nothing came after it: the parallel and game ports are probed only
+  // while their lines are printed.
+  EXPECT_EQ(trace.find(" in  0201 "), std::string::npos);
 }
 
 // A full disk under the report: the writes fail, and the run still goes to

@@ -14,12 +14,14 @@ namespace zeltra::test {
 
 namespace {
 
+// Appends what `fd` has; at its end, or on an error, closes it and sets it
+// to -1. An empty non-blocking FIFO is neither.
 void readSome(int& fd, std::string& into) {
   char buffer[65536];
   ssize_t n = read(fd, buffer, sizeof buffer);
   if (n > 0) {
     into.append(buffer, static_cast<size_t>(n));
-  } else if (n == 0 || errno != EINTR) {
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     close(fd);
     fd = -1;
   }
@@ -54,6 +56,14 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
   if (options.stdoutTerminal && !openTerminal(outPipe))
     return result;
+  // Opened for reading first, so that the program's open for writing does
+  // not wait; the program does not inherit this end.
+  int fifoFd = -1;
+  if (!options.fifoPath.empty()) {
+    fifoFd = open(options.fifoPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifoFd < 0)
+      return result;
+  }
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -65,7 +75,9 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   if (child == 0) {
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
-    if (stdoutPath.empty()) {
+    if (options.stdoutClosed) {
+      close(STDOUT_FILENO);
+    } else if (stdoutPath.empty()) {
       dup2(outPipe[1], STDOUT_FILENO);
     } else {
       dup2(open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
@@ -75,47 +87,75 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0)
       _exit(126);
+    for (const std::string& change : options.environment) {
+      size_t equals = change.find('=');
+      if (equals == std::string::npos)
+        unsetenv(change.c_str());
+      else
+        setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  int outFd = outPipe[0];
+  int errFd = errPipe[0];
+  auto closeAll = [&] {
+    for (int fd : {outFd, errFd, fifoFd}) {
+      if (fd >= 0)
+        close(fd);
+    }
+  };
   if (child < 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
+    closeAll();
     return result;
   }
 
-  auto deadline = std::chrono::steady_clock::now() + options.limit;
-  int outFd = outPipe[0];
-  int errFd = errPipe[0];
+  std::string piece;
+  auto passOn = [&] {
+    if (!piece.empty() && options.onFifoData)
+      options.onFifoData(child, piece);
+    piece.clear();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
+  auto timeLeft = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+  };
   while (outFd >= 0 || errFd >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const auto left = timeLeft();
+    if (left <= 0) {
       result.timedOut = true;
       break;
     }
-    if (options.whileRunning)
-      options.whileRunning(child, result);
-    int wait = options.whileRunning ? 1 : static_cast<int>(left.count());
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    if (poll(fds, 2, wait) < 0 && errno != EINTR)
+    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {fifoFd, POLLIN, 0}};
+    if (poll(fds, 3, static_cast<int>(left)) < 0 && errno != EINTR)
       break;
-    if (outFd >= 0 && fds[0].revents != 0)
+    if (fds[0].revents != 0)
       readSome(outFd, result.out);
-    if (errFd >= 0 && fds[1].revents != 0)
+    if (fds[1].revents != 0)
       readSome(errFd, result.err);
+    if (fds[2].revents != 0) {
+      readSome(fifoFd, piece);
+      passOn();
+    }
   }
-  if (outFd >= 0)
-    close(outFd);
-  if (errFd >= 0)
-    close(errFd);
-  // The pipes may close before the process ends: keep to the deadline.
+  // What the program wrote to the FIFO and was not read yet.
+  while (fifoFd >= 0) {
+    readSome(fifoFd, piece);
+    if (piece.empty())
+      break;
+    passOn();
+  }
+  closeAll();
+  // Its output closes as the program ends; should it close the output and
+  // go on, the time limit still holds.
   int status = 0;
   pid_t done = 0;
   while (!result.timedOut && (done = waitpid(child, &status, WNOHANG)) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (timeLeft() <= 0) {
       result.timedOut = true;
       break;
     }

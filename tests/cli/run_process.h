@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeltra::test {
@@ -20,14 +21,25 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
+  // A backstop for a program that hangs, never a measure of speed: the runs
+  // here take milliseconds, and a loaded machine must not turn them into
+  // failures.
   std::chrono::milliseconds limit = std::chrono::seconds(60);
   // Standard output is a pipe unless this names a file to write...
   std::string stdoutPath;
-  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping).
+  // ...or this makes it a pseudo-terminal (raw: no LF to CR LF mapping)...
   bool stdoutTerminal = false;
-  // Called about every millisecond while the program runs, with its id and
-  // what it has written so far.
-  std::function<void(pid_t, const ProcessResult&)> whileRunning;
+  // ...or this leaves it closed, as `>&-` in a shell does.
+  bool stdoutClosed = false;
+  // Changes to the environment the program inherits: "NAME=value" sets a
+  // variable, a bare "NAME" removes it.
+  std::vector<std::string> environment;
+  // A FIFO (made by the caller) that the program opens and writes to, read
+  // until the program's standard output and error close: each piece read
+  // goes to onFifoData with the program's id. The program can get no further
+  // ahead of the caller than the FIFO holds.
+  std::string fifoPath;
+  std::function<void(pid_t, std::string_view)> onFifoData;
 };
 
 // Runs `program` with `args` in `directory`; killed after the time limit.

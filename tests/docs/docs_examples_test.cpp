@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownRun{"sixteen",
                  {"$ mkdir run16 && for n in $(seq 0 15); do printf '%X\\r\\n' $((0x100 + 8 * n)); "
                   "done > run16/TALVIREN.CFG",
-                  "$ zeltra-sim --machine sixteen --dir run16"},
+                  "$ zeltra-sim --machine sixteen --dir run16 --encoding utf8"},
                  true}),
     [](const ::testing::TestParamInfo<ShownRun>& instance) {
       std::string name = instance.param.preset;

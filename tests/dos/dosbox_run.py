@@ -32,7 +32,10 @@ import sys
 import tempfile
 import tomllib
 
-DOSBOX_TIMEOUT_SECONDS = 60
+# A backstop for a DOSBox that hangs, never a measure of speed: a run takes
+# about a second of emulated time, which DOSBox spends at about the pace of
+# the host's clock, and a loaded host only makes it slower.
+DOSBOX_TIMEOUT_SECONDS = 120
 SKIP = 77
 
 # --------------------------------------------------------------------------
@@ -44,6 +47,11 @@ SKIP = 77
 #     attached to the connector; 3E8h and 2E8h have nothing.
 #   - joysticktype=auto emulates a joystick only when the host has one; a
 #     test machine has none, and "none" says so without asking the host.
+#   - cycles=auto runs real-mode code at 3000 instructions per emulated
+#     millisecond, but switches to as many as the host can run once a
+#     program enters protected mode; core=auto switches from the normal core
+#     to the dynamic one then. Both are pinned to their real-mode choice, so
+#     how many instructions fit into a timed wait never depends on the host.
 # Nothing else differs from a fresh DOSBox. Drive D: is a CD-ROM drive on a
 # directory: a drive where no file can be created.
 DOSBOX_CONFIG = """\
@@ -53,8 +61,8 @@ output=surface
 machine=svga_s3
 memsize=16
 [cpu]
-core=auto
-cycles=auto
+core=normal
+cycles=fixed 3000
 [joystick]
 joysticktype=none
 [serial]

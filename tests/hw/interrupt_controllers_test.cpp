@@ -32,10 +32,16 @@ TEST(InterruptControllers, ReadIrrReadsSlaveFirstAsTheHighByte) {
 
 TEST(InterruptControllers, FinishWritesTheFixedMasterSequence) {
   ScriptedPortIo io;
-  finishInterruptControllers(io);
+  finishInterruptControllers(io, FinalControllerState::BiosMasks);
   EXPECT_EQ(io.accesses(), (std::vector<Access>{cli(), out(0x21, 0xA0), out(0x20, 0x20), sti(),
                                                 out(0x21, 0xB8), out(0x20, 0x20)}));
   EXPECT_TRUE(io.interruptsEnabled());
+}
+
+TEST(InterruptControllers, FinishUnderAKernelTouchesNeitherController) {
+  ScriptedPortIo io;
+  finishInterruptControllers(io, FinalControllerState::AsFound);
+  EXPECT_EQ(io.accesses(), std::vector<Access>{});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The command line of the real program, on this machine: --help and --version
-# answer and exit 0, any other argument exits 2, and without access to the
-# ports the program exits 1 with one line on standard error. Each case runs in
+# answer and exit 0, a bad argument exits 2, and without access to the ports
+# the program exits 1 with one line on standard error, whatever its options. Each case runs in
 # an empty directory, which must stay empty: nothing may touch TALVIREN.CFG.
 #
 # Everything runs as nobody, so a fault that let the program through to the
@@ -52,13 +52,17 @@ expect() {
   fi
 }
 
-expect 0 "^Usage: zeltra$" 0 --help
+expect 0 "^Usage: zeltra " 0 --help
 expect 0 "^zeltra [0-9]" 0 --version
 expect 2 "" 1 --verbose
 expect 2 "" 1 --help --version
 expect 2 "" 1 3F8
 expect 2 "" 1 ""
+expect 2 "" 1 --encoding latin1
+expect 2 "" 1 --encoding
 # No access: not root here, or a kernel without ioperm.
 expect 1 "" 1
+expect 1 "" 1 --force
+expect 1 "" 1 --encoding=UTF8 --force
 
 exit "$failed"

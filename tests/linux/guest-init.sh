@@ -18,9 +18,11 @@ for module in $(cat /modules/order); do
   [ -f /modules/$module.ko ] && insmod /modules/$module.ko
 done
 
-# The virtio ports appear once the driver has probed the device.
+# The virtio ports appear once the driver has probed the device and QEMU has
+# answered it, which a loaded host can hold up for seconds; the bound (60 s)
+# only ends a guest whose port never comes.
 port_named() {
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     for dir in /sys/class/virtio-ports/*; do
       if [ "$(cat $dir/name 2>/dev/null)" = "$1" ]; then
         echo /dev/${dir##*/}
@@ -43,8 +45,8 @@ log "report on $report_port, results on $results_port"
 #   /scenarios/NAME/to-port       standard output is the report port
 #   /scenarios/NAME/program       the program to run instead of zeltra
 #   /scenarios/NAME/args          its arguments
-#   /scenarios/NAME/break         microseconds after the start at which the
-#                                 program gets SIGINT, the console break
+#   /scenarios/NAME/break         the program gets SIGINT, the console break,
+#                                 as its port work begins (break_in_port_work)
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -64,11 +66,7 @@ scenario() {
   chmod 0777 /work/$name
   cd /work/$name
   if [ -f $settings/break ]; then
-    $program >$out/stdout 2>$out/stderr &
-    pid=$!
-    usleep $(cat $settings/break)
-    kill -INT $pid
-    wait $pid
+    /break_in_port_work $program >$out/stdout 2>$out/stderr
   elif [ -f $settings/to-port ]; then
     $run "$program" >$report_port 2>$out/stderr
   else

@@ -3,14 +3,19 @@
 # zeltra did in each scenario against expected/<scenario>/.
 #
 # Usage: qemu-test.sh GUEST_DIR BUSYBOX OUT_DIR PROGRAM...
-#   PROGRAM: zeltra, qemu_pc_facts, and zeltra-i386 where it was built; a
-#   scenario whose program is not among them is left out.
+#   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, and zeltra-i386
+#   where it was built; a scenario whose program is not among them is left
+#   out.
 #
 # expected/<scenario>/ holds one file for every file the guest hands out for
 # that scenario, and no others: exit (the exit code), stderr, lockdown, as
 # they are; stdout.txt and TALVIREN.CFG.txt are the CP866, CR LF files
 # turned into UTF-8 with LF line ends (each line must have ended in CR LF).
 # Microsecond figures differ from run to run and read "#.##" (mask below).
+# A report line that hangs on the host's speed has its forms listed in
+# expected/<scenario>/timing-bound.txt, the form stdout.txt shows first:
+# whichever of them the run printed is compared as that first form, and any
+# other line still fails.
 #
 # To take the guest's results as the new expectations after a change that
 # is meant to change them: ZELTRA_UPDATE_EXPECTED=1 ctest -R linux_qemu
@@ -92,17 +97,30 @@ normalise() {
   done
 }
 
+# Each line of TEXT that is one of the forms in FORMS becomes the first form.
+hold_to_first_form() {
+  local forms=$1 text=$2
+  awk 'NR == FNR { if (FNR == 1) first = $0; form[$0] = 1; next }
+       ($0 in form) { $0 = first } { print }' "$forms" "$text" >"$text.held" &&
+    mv "$text.held" "$text"
+}
+
 failed=0
 actual=$out/actual
 rm -rf "$actual"
 for scenario in $(cat "$scenarios/order"); do
   normalise "$results/$scenario" "$actual/$scenario" || failed=1
+  forms=$expected/$scenario/timing-bound.txt
+  if [ -f "$forms" ] && [ -f "$actual/$scenario/stdout.txt" ]; then
+    hold_to_first_form "$forms" "$actual/$scenario/stdout.txt" || failed=1
+  fi
   if [ "${ZELTRA_UPDATE_EXPECTED:-}" = 1 ]; then
+    [ -f "$forms" ] && cp "$forms" "$actual/$scenario/"
     rm -rf "$expected/$scenario"
     mkdir -p "$expected"
     cp -r "$actual/$scenario" "$expected/$scenario"
     echo "qemu-test: updated expected/$scenario"
-  elif ! diff -ru "$expected/$scenario" "$actual/$scenario"; then
+  elif ! diff -ru -x timing-bound.txt "$expected/$scenario" "$actual/$scenario"; then
     echo "qemu-test: scenario $scenario differs from expected/$scenario" >&2
     failed=1
   fi

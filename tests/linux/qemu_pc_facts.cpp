@@ -1,15 +1,17 @@
 // Runs in the QEMU guest around the diagnostic.
 //
 // qemu_pc_facts: prints the behaviours of QEMU's PC devices that the expected
-// reports rest on, where they differ from a real PC (expected/README.md).
-// Should a QEMU update change one of them, this output shows which, rather
-// than leaving a puzzling report.
+// reports rest on, where they differ from a real PC (expected/README.md), and
+// that a byte sent on the echo port comes back unchanged. Should a QEMU
+// update change one of them, this output shows which, rather than leaving a
+// puzzling report.
 //
 // qemu_pc_facts state: prints the interrupt controllers' masks and the
 // registers of the four UARTs, before and after the diagnostic, to show what
 // a run leaves changed.
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include "base/port_table.h"
 #include "hw/pic_registers.h"
@@ -25,7 +27,15 @@ using zeltra::linux_host::DirectPortIo;
 constexpr uint16_t kCom1 = 0x3F8;  // IRQ 4 in the guest
 constexpr uint16_t kCom2 = 0x2F8;  // IRQ 3
 constexpr uint16_t kCom3 = 0x3E8;  // IRQ 4
-constexpr uint16_t kCom4 = 0x2E8;  // IRQ 3
+// IRQ 5; its character device hands every byte it transmits back to its
+// receiver, as a plug's TXD-RXD wire would. Nothing answers at 2E8.
+constexpr uint16_t kEchoPort = 0x2A0;
+constexpr uint16_t kUarts[] = {kCom1, kCom2, kCom3, kEchoPort};
+
+// How long a byte may take to come back through the host. It normally takes
+// well under a millisecond, but the host may be loaded: this is only a
+// backstop that keeps a lost byte from holding up the guest.
+constexpr long kEchoBoundSeconds = 10;
 
 uint16_t requests(PortIo& io) {
   io.outByte(kPicMasterCommand, kOcw3ReadIrr);
@@ -72,12 +82,58 @@ void modemInputs(PortIo& io, const char* name, uint16_t base) {
   io.outByte(base + MCR, savedMcr);
 }
 
+time_t monotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec;
+}
+
+// Polls LSR until one of `bits` is set or the bound has passed.
+bool waitForLineStatus(PortIo& io, uint16_t base, uint8_t bits) {
+  const time_t deadline = monotonicSeconds() + kEchoBoundSeconds;
+  while ((io.inByte(base + LSR) & bits) == 0) {
+    if (monotonicSeconds() > deadline)
+      return false;
+  }
+  return true;
+}
+
+// Sends four bytes, one at a time in 8N1, and prints each byte as it came
+// back ("--" for one that did not within the bound). Whatever was waiting in
+// the receiver is read first; LCR, MCR and IER are put back.
+void echoedBytes(PortIo& io, uint16_t base) {
+  const uint8_t savedLcr = io.inByte(base + LCR);
+  const uint8_t savedMcr = io.inByte(base + MCR);
+  const uint8_t savedIer = io.inByte(base + IER);
+  io.outByte(base + IER, 0);
+  io.outByte(base + LCR, LCR_WORD_LENGTH_MASK);  // 8 data bits, 1 stop bit, no parity
+  for (int stale = 0; stale < 64 && (io.inByte(base + LSR) & LSR_DR) != 0; ++stale)
+    io.inByte(base + RBR);
+  printf("echo port %04X: sent", base);
+  const uint8_t sent[] = {0x00, 0x55, 0xAA, 0xFF};
+  char received[sizeof sent * 3 + 1] = {};
+  for (size_t k = 0; k < sizeof sent; ++k) {
+    printf(" %02X", sent[k]);
+    const bool room = waitForLineStatus(io, base, LSR_THRE);
+    if (room)
+      io.outByte(base + THR, sent[k]);
+    if (room && waitForLineStatus(io, base, LSR_DR))
+      snprintf(received + 3 * k, 4, " %02X", io.inByte(base + RBR));
+    else
+      snprintf(received + 3 * k, 4, " --");
+  }
+  printf(", received%s\r\n", received);
+  io.outByte(base + LCR, savedLcr);
+  io.outByte(base + MCR, savedMcr);
+  io.outByte(base + IER, savedIer);
+}
+
 // Masks, and every UART's IER, IIR, LCR, MCR and divisor; LCR is put back
 // after the divisor is read.
 void printState(PortIo& io) {
   printf("master mask %02X, slave mask %02X\r\n", io.inByte(kPicMasterMask),
          io.inByte(kPicSlaveMask));
-  for (uint16_t base : {kCom1, kCom2, kCom3, kCom4}) {
+  for (uint16_t base : kUarts) {
     const uint8_t lcr = io.inByte(base + LCR);
     const uint8_t ier = io.inByte(base + IER);
     const uint8_t iir = io.inByte(base + IIR);
@@ -95,11 +151,8 @@ void printState(PortIo& io) {
 
 int main(int argc, char** argv) {
   PortTable table = {};
-  table.count = 4;
-  table.ports[1].base = kCom1;
-  table.ports[2].base = kCom2;
-  table.ports[3].base = kCom3;
-  table.ports[4].base = kCom4;
+  for (uint16_t base : kUarts)
+    table.ports[++table.count].base = base;
   if (linux_host::grantPortAccess(linux_host::runPortRanges(table)) !=
       linux_host::AccessRefusal::None) {
     fprintf(stderr, "no port access\n");
@@ -117,5 +170,7 @@ int main(int argc, char** argv) {
   io.outByte(kPicMasterMask, savedMask);
   modemInputs(io, "COM1", kCom1);
   modemInputs(io, "COM2", kCom2);
+  modemInputs(io, "echo port", kEchoPort);
+  echoedBytes(io, kEchoPort);
   return 0;
 }

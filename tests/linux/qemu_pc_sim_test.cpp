@@ -1,11 +1,13 @@
-// The simulated PC described as QEMU's guest (qemu-pc.toml) gives the report
-// that zeltra gives in the QEMU guest (expected/defaults/stdout.txt), so a
+// The simulated PC described as QEMU's guest (qemu-pc.toml) gives the
+// reports that zeltra gives in the QEMU guest (expected/<scenario>/), so a
 // change in the core that moves one moves the other, and the QEMU test's
 // expectations can be checked on this machine without booting anything.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -51,16 +53,37 @@ std::string asExpectedText(const std::string& cp866) {
   return text;
 }
 
-TEST(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
-  // No TALVIREN.CFG: the default list.
-  const test::WholeRun run = test::runWhole(test::machineNamed(ZELTRA_QEMU_PC_TOML));
+// The guest's scenarios that run the whole diagnostic as root: the same
+// TALVIREN.CFG (scenarios/<name>/), the same report and the same file after
+// the run (expected/<name>/). In `loopback` the report line of the echo port
+// is the first of its timing-bound forms: the plug's byte is back at once.
+class QemuPcOnTheSimulatedPc : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
+  const std::filesystem::path here = ZELTRA_QEMU_TEST_DIR;
+  const std::string scenario = GetParam();
+  std::optional<std::string> listedFile;  // no TALVIREN.CFG unless the scenario has one
+  const std::filesystem::path listed = here / "scenarios" / scenario / "TALVIREN.CFG";
+  if (std::filesystem::exists(listed))
+    listedFile = readFile(listed.string());
+
+  // As zeltra on Linux: the kernel owns the interrupt controllers.
+  const test::WholeRun run =
+      test::runWhole(test::machineNamed((here / "qemu-pc.toml").string()),
+                     {.portList = listedFile, .finalControllers = FinalControllerState::AsFound});
 
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(asExpectedText(run.report), readFile(ZELTRA_QEMU_EXPECTED_REPORT));
-  // What the guest's `after` scenario shows the run leaving behind.
-  EXPECT_EQ(run.after.masterMask, 0xB8);
+  const std::filesystem::path expected = here / "expected" / scenario;
+  EXPECT_EQ(asExpectedText(run.report), readFile((expected / "stdout.txt").string()));
+  ASSERT_TRUE(run.portList);
+  EXPECT_EQ(asExpectedText(*run.portList), readFile((expected / "TALVIREN.CFG.txt").string()));
+  // What the guest's `after` scenario shows a run leaving behind.
+  EXPECT_EQ(run.after.masterMask, 0xFF);
   EXPECT_EQ(run.after.slaveMask, 0xFF);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, QemuPcOnTheSimulatedPc,
+                         ::testing::Values("defaults", "listed", "loopback"));
 
 }  // namespace
 }  // namespace zeltra::linux_host

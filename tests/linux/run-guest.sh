@@ -8,20 +8,31 @@
 #   OUT_DIR        receives report.bin, results/, console.log, qemu.log
 #   PROGRAM        static programs, each put in the guest's / by its name
 #
-# The guest is a PC with nothing but what the test names (-nodefaults): four
-# ISA UARTs at 3F8, 2F8, 3E8 and 2E8 on IRQ 4, 3, 4, 3; the first one's
-# character device is a UDP socket that sends to itself, so what the UART
-# transmits comes back to its receiver; LPT1 at 378; and a virtio serial
-# controller whose ports carry the results out. The kernel is told to leave
-# the ISA UARTs alone (8250.nr_uarts=0) and to use the virtio console.
+# The guest is a PC with nothing but what the test names (-nodefaults): three
+# ISA UARTs at 3F8, 2F8 and 3E8 on IRQ 4, 3, 4, whose character devices send
+# nothing and drop what they get; a fourth (QEMU's most) at 2A0 on IRQ 5,
+# the echo port, whose character device is one FIFO that QEMU both writes and
+# reads, so what the UART transmits comes back to its receiver; nothing at
+# 2E8; LPT1 at 378; and a virtio serial controller whose ports carry the
+# results out. The kernel is told to leave the ISA UARTs alone
+# (8250.nr_uarts=0) and to use the virtio console. expected/README.md says
+# what each wiring fixes in the reports.
+#
+# no_timer_check: at boot the kernel checks that the timer's interrupt
+# arrives through the I/O APIC by counting ticks over a fixed stretch of its
+# own clock. Under software emulation on a loaded host the ticks come late,
+# the check fails and the kernel routes the timer through the 8259 instead,
+# unmasking IRQ 0 there, which the `before` state would show. Without the
+# check the kernel always takes the I/O APIC, as on a quiet host.
 set -euo pipefail
 
 guest_dir=$1 busybox=$2 scenarios=$3 out=$4
 shift 4
 here=$(cd "$(dirname "$0")" && pwd)
-# A run takes 5 to 10 s under software emulation; the bound leaves room for
-# a loaded machine and still ends a guest that hangs.
-guest_timeout=${ZELTRA_GUEST_TIMEOUT:-180}
+# A run takes about 10 s under software emulation on a quiet host and was
+# seen to take 35 s with every core busy; the bound is only a backstop that
+# ends a guest that hangs, with room for a slower, loaded machine.
+guest_timeout=${ZELTRA_GUEST_TIMEOUT:-480}
 
 rm -rf "$out"
 mkdir -p "$out/initramfs/modules"
@@ -42,8 +53,9 @@ printf 'root:x:0:0::/:/bin/sh\nnobody:x:65534:65534::/:/bin/sh\n' >"$root/etc/pa
 kernel=$guest_dir/vmlinux
 [ -f "$kernel" ] || kernel=$guest_dir/vmlinuz
 
-# A free UDP port on the loopback interface for the loopback plug of COM1.
-udp_port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# The echo port's wire: with no PATH.in and PATH.out beside it, QEMU's pipe
+# character device opens PATH itself for reading and writing.
+mkfifo "$out/echo-port"
 
 : >"$out/report.bin"
 : >"$out/results.tar"
@@ -51,13 +63,13 @@ status=0
 timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
   -kernel "$kernel" -initrd "$out/initramfs.cpio" \
-  -append "console=hvc0 8250.nr_uarts=0 panic=-1" \
-  -chardev udp,id=com1,host=127.0.0.1,port="$udp_port",localaddr=127.0.0.1,localport="$udp_port" \
-  -chardev null,id=com2 -chardev null,id=com3 -chardev null,id=com4 -chardev null,id=lpt1 \
+  -append "console=hvc0 8250.nr_uarts=0 no_timer_check panic=-1" \
+  -chardev null,id=com1 -chardev null,id=com2 -chardev null,id=com3 \
+  -chardev pipe,id=echo,path="$out/echo-port" -chardev null,id=lpt1 \
   -device isa-serial,index=0,chardev=com1 \
   -device isa-serial,index=1,chardev=com2 \
   -device isa-serial,index=2,chardev=com3 \
-  -device isa-serial,index=3,chardev=com4 \
+  -device isa-serial,iobase=0x2a0,irq=5,chardev=echo \
   -device isa-parallel,index=0,chardev=lpt1 \
   -device virtio-serial-pci \
   -chardev file,id=console,path="$out/console.log" -device virtconsole,chardev=console \

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/run_diagnostic.h"
@@ -52,6 +54,26 @@ ChildResult inChild(Body body) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// Like inChild, for a body that may stop itself: a child that stops instead
+// of exiting is killed, and gives -1.
+template <typename Body>
+int exitCodeOfChildThatMayStop(Body body) {
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(PosixRunControl, NoBreakWithoutASignal) {
   ChildResult result = inChild([](int) {
     PosixRunControl control;
@@ -62,8 +84,33 @@ TEST(PosixRunControl, NoBreakWithoutASignal) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
+// Ctrl-Z does not stop the run where it stands: it is a break like the others.
+TEST(PosixRunControl, CtrlZIsABreakNotAStop) {
+  int exitCode = exitCodeOfChildThatMayStop([] {
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    raise(SIGTSTP);
+    _exit(control.breakPending() ? 0 : 97);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+// `nohup` leaves SIGHUP ignored for a run that must outlive its terminal.
+TEST(PosixRunControl, AHangUpIgnoredAtStartStaysIgnored) {
+  ChildResult result = inChild([](int) {
+    signal(SIGHUP, SIG_IGN);
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    raise(SIGHUP);
+    _exit(control.breakPending() ? 1 : 0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 TEST(PosixRunControl, SignalIsActedOnAtTheNextConsoleOperation) {
-  for (int signalNumber : {SIGINT, SIGQUIT}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     ChildResult result = inChild([signalNumber](int console) {
       PosixConsole out(console);
       PosixRunControl control;
@@ -102,6 +149,30 @@ TEST(PosixRunControl, BreakBeforeTheRunEndsItWithNothingWrittenOrTouched) {
   EXPECT_FALSE(std::filesystem::exists(dir / kPortListFileName));
 }
 
+// The scheduler state of a process as /proc shows it: 'R' running, 'S'
+// asleep in a system call that waits, ...; 0 when it cannot be read.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (command) S ...": the command may hold blanks and parentheses.
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// Waits for `condition`, looking every millisecond; false when it has not
+// come within the bound, which only ends a test that would otherwise hang.
+template <typename Condition>
+bool waitUntil(Condition condition) {
+  constexpr int kBoundMs = 60 * 1000;
+  for (int waited = 0; waited < kBoundMs; ++waited) {
+    if (condition())
+      return true;
+    usleep(1000);
+  }
+  return condition();
+}
+
 TEST(PosixRunControl, BreakEndsARunWhoseOutputIsStalled) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
@@ -122,23 +193,23 @@ TEST(PosixRunControl, BreakEndsARunWhoseOutputIsStalled) {
     _exit(97);
   }
   close(pipeEnds[1]);
-  usleep(100 * 1000);
-  kill(child, SIGINT);
-  // Bounded wait, so a run that stays blocked fails the test instead of
-  // hanging it.
+  // The break must find the child blocked in its write, however long a busy
+  // host takes to get it there: output in the pipe means the handlers are
+  // installed, and the child's only wait is for room in the pipe.
+  bool blocked = waitUntil([&] {
+    int queued = 0;
+    return ioctl(pipeEnds[0], FIONREAD, &queued) == 0 && queued > 0 && processState(child) == 'S';
+  });
+  kill(child, blocked ? SIGINT : SIGKILL);
   int status = 0;
-  pid_t ended = 0;
-  for (int tries = 0; tries < 1000 && ended == 0; ++tries) {
-    ended = waitpid(child, &status, WNOHANG);
-    if (ended == 0)
-      usleep(10 * 1000);
-  }
-  if (ended == 0) {
+  bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
   close(pipeEnds[0]);
-  ASSERT_NE(ended, 0) << "the break did not end a run blocked on its output";
+  ASSERT_TRUE(blocked) << "the child never blocked on its output";
+  ASSERT_TRUE(ended) << "the break did not end a run blocked on its output";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
 }

@@ -127,7 +127,7 @@ WholeRun runWhole(const sim::MachineDescription& description, const RunOptions& 
     return PollRecord{console.output.size(), io.accesses, memoryFile.operations};
   };
   PortListFile& file = options.file != nullptr ? *options.file : memoryFile;
-  Platform platform{io, console, file, control};
+  Platform platform{io, console, file, control, options.finalControllers};
 
   WholeRun run;
   run.before = stateOf(machine);

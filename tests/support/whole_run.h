@@ -41,6 +41,9 @@ struct RunOptions {
   bool failForever = false;     // that write and every later one fail
   int breakAtPoll = 0;          // 1-based console-break poll that reports a break; 0 none
   bool trace = false;           // keep the text trace and the waveform file
+  // What the end of the run leaves in the 8259A pair: as a PC BIOS sets the
+  // masks (DOS), or both as found (a kernel owns them).
+  FinalControllerState finalControllers = FinalControllerState::BiosMasks;
 };
 
 struct WholeRun {

@@ -272,7 +272,7 @@ TEST(ProbeOnSimulatedPc, ThreeHundredBaudAndLoopModeSurviveEveryStep) {
 
   detectIrqsAndFifos(io, table);
   restorePorts(io, table);
-  finishInterruptControllers(io);
+  finishInterruptControllers(io, FinalControllerState::BiosMasks);
   EXPECT_EQ(registersChanged(description, stateOf(machine)), "");
 }
 
@@ -348,6 +348,33 @@ TEST_P(WholeRunOnSimulatedPc, ReportsTheProbesAndLeavesEveryUartAsFound) {
   EXPECT_EQ(run.after.masterMask, 0xB8);
   EXPECT_EQ(run.after.slaveMask, description.slaveMask);
   EXPECT_TRUE(run.after.interruptsEnabled);
+}
+
+// Under a kernel that owns the controllers: whatever masks the run found,
+// from a kernel using the I/O APIC (both fully masked) to one serving its
+// lines through the 8259A, it leaves them so.
+TEST(WholeRunUnderAKernel, LeavesBothMasksAsFound) {
+  SerialPortConfig com1 = uart(0x3F8, UartModel::Ns16550A, 4);
+  com1.registers.mcr = 0x0B;
+  SerialPortConfig com2 = uart(0x2F8, UartModel::Ns16450, 11);
+  struct Masks {
+    uint8_t master;
+    uint8_t slave;
+  };
+  for (Masks masks : {Masks{0xFF, 0xFF}, Masks{0x00, 0x00}, Masks{0xE4, 0x5A}, Masks{0xB8, 0x9D}}) {
+    MachineDescription description = machineWith({com1, com2});
+    description.masterMask = masks.master;
+    description.slaveMask = masks.slave;
+
+    const WholeRun run = runWhole(description, {.portList = portListFor(description),
+                                                .finalControllers = FinalControllerState::AsFound});
+
+    SCOPED_TRACE("masks " + std::to_string(masks.master) + "/" + std::to_string(masks.slave));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(registersChanged(description, run.after), "");
+    EXPECT_EQ(run.after.masterMask, masks.master);
+    EXPECT_EQ(run.after.slaveMask, masks.slave);
+  }
 }
 
 // Three UARTs as drivers left them, on a PC whose masks were opened.

@@ -3,10 +3,10 @@
 #include "app/run_diagnostic.h"
 #include "base/platform.h"
 #include "platform/dos/dos_console.h"
-#include "platform/dos/dos_port_io.h"
 #include "platform/dos/dos_port_list_file.h"
 #include "platform/dos/dos_run_control.h"
 #include "platform/dos/dos_services.h"
+#include "platform/real_mode/real_mode_port_io.h"
 
 // Called by the startup code with .bss zeroed and the stack set up.
 extern "C" [[noreturn]] void zeltraMain();
@@ -15,10 +15,10 @@ extern "C" void zeltraMain() {
   using namespace zeltra;
   dos::installBreakAndCriticalErrorHandlers();
 
-  dos::DosPortIo io;
+  real_mode::RealModePortIo io;
   dos::DosConsole console;
   dos::DosPortListFile portList;
   dos::DosRunControl control;
-  Platform platform = {io, console, portList, control};
+  Platform platform = {io, console, portList, control, FinalControllerState::BiosMasks};
   dos::exitProcess(runDiagnostic(platform));
 }

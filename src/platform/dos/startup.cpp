@@ -8,6 +8,8 @@
 //
 // Exit code 1 with a message: the program cannot run on this machine.
 
+#include "platform/real_mode/startup_macros.h"
+
 asm(R"(
     .pushsection .text.zeltra_entry,"ax",@progbits
     .code16
@@ -21,29 +23,8 @@ asm(R"(
 _start:
     cld
 
-    # An 8086 keeps FLAGS bits 12-15 set whatever is written to them; a 286
-    # in real mode keeps them clear. Only a 386 or later lets bits 12-14 be
-    # set. Run in plain 8086 code until this is settled.
-    pushf
-    pop %ax
-    mov %ax, %bx
-    and $0x0FFF, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    and $0xF000, %ax
-    cmp $0xF000, %ax
-    je .Lnot386
-    mov $0x7000, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    push %bx
-    popf
-    test $0x7000, %ax
-    jz .Lnot386
+    # Plain 8086 code until the processor is known to be a 386 or later.
+    zeltraRequire386 .Lnot386
 
     # Function 30h: AL is the major version. 0 means DOS 1, which knows no
     # handles; the critical-error answer "fail" needs DOS 3.
@@ -76,14 +57,7 @@ _start:
     movzwl %sp, %esp
     and $0xFFFC, %sp
 
-    mov $__bss_start, %di
-    mov $__bss_end, %cx
-    sub %di, %cx
-    xor %al, %al
-    rep stosb
-
-    # 32-bit call: the compiled code returns with a 32-bit RET.
-    calll zeltraMain
+    zeltraRunMain
 
 .Lnot386:
     mov $.LmessageNot386, %dx

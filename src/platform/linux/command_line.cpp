@@ -1,32 +1,103 @@
 #include "platform/linux/command_line.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace zeltra::linux_host {
 
-Request parseCommandLine(int argc, const char* const* argv) {
-  if (argc <= 1)
-    return Request::Run;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-    return Request::Help;
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-    return Request::Version;
-  return Request::Misused;
+namespace {
+
+constexpr std::string_view kEncodingOption = "--encoding";
+
+CommandLine misused(std::string problem) {
+  CommandLine result;
+  result.action = Action::Misused;
+  result.problem = std::move(problem);
+  return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  if (argc == 2) {
+    std::string_view only = argv[1];
+    if (only == "--help")
+      result.action = Action::Help;
+    if (only == "--version")
+      result.action = Action::Version;
+    if (result.action != Action::Run)
+      return result;
+  }
+  bool endOfOptions = false;
+  for (int k = 1; k < argc; ++k) {
+    std::string_view arg = argv[k];
+    if (endOfOptions || arg.substr(0, 1) != "-" || arg == "-") {
+      return misused("unexpected argument '" + std::string(arg) +
+                     "': the ports to check come from TALVIREN.CFG");
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+    } else if (arg == "--help" || arg == "--version") {
+      return misused(std::string(arg) + " stands alone");
+    } else if (arg == "--force") {
+      if (result.force)
+        return misused("--force is given twice");
+      result.force = true;
+    } else if (arg.substr(0, kEncodingOption.size()) == kEncodingOption &&
+               (arg.size() == kEncodingOption.size() || arg[kEncodingOption.size()] == '=')) {
+      if (result.encoding)
+        return misused("--encoding is given twice");
+      std::string_view name;
+      if (arg.size() > kEncodingOption.size()) {
+        name = arg.substr(kEncodingOption.size() + 1);
+      } else if (k + 1 < argc) {
+        name = argv[++k];
+      } else {
+        return misused("--encoding needs a value: utf8 or cp866");
+      }
+      result.encoding = posix::encodingNamed(name);
+      if (!result.encoding)
+        return misused("--encoding must be utf8 or cp866, not '" + std::string(name) + "'");
+    } else {
+      return misused("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  return result;
 }
 
 const char* helpText() {
-  return "Usage: zeltra\n"
+  return "Usage: zeltra [--encoding utf8|cp866] [--force]\n"
+         "       zeltra --help | --version\n"
          "Checks the serial ports of this PC and prints a report on standard output.\n"
          "\n"
          "The ports to examine are read from TALVIREN.CFG in the current directory, one\n"
          "hexadecimal base address per line; without it the file is written with 3F8,\n"
-         "2F8, 3E8 and 2E8. The program works on the hardware directly, so it needs root,\n"
-         "a kernel that allows direct port access (no lockdown), and the ports closed by\n"
-         "the kernel's serial driver (setserial /dev/ttySn uart none). The report is in\n"
-         "code page 866: pipe it through `iconv -f CP866` on a UTF-8 terminal.\n"
+         "2F8, 3E8 and 2E8. The program works on the hardware directly, so it needs root\n"
+         "and a kernel that allows direct port access (no lockdown). Every UART is put\n"
+         "back as it was found.\n"
          "\n"
-         "  --help     print this text and exit\n"
-         "  --version  print the version and exit\n";
+         "It refuses, before touching any port, a listed address that another device\n"
+         "has claimed in /proc/ioports, and a port of the kernel's serial driver that is\n"
+         "in use: open in a process (a getty, a modem daemon), the kernel console, or\n"
+         "the kernel debugger's link (kgdboc).\n"
+         "\n"
+         "  --encoding utf8|cp866  the report as UTF-8 or as the program's CP866 bytes\n"
+         "                         (default: utf8 when LC_ALL, LC_CTYPE or LANG names a\n"
+         "                         UTF-8 locale, else cp866)\n"
+         "  --force                run on ports the kernel is using (a getty, the\n"
+         "                         console) all the same; never on a claimed address\n"
+         "  --help                 print this text and exit\n"
+         "  --version              print the version and exit\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the diagnostic ran to its end\n"
+         "  1    it could not start: no access to the I/O ports, or a listed port is in\n"
+         "       use or claimed; nothing was touched or written\n"
+         "  2    a usage error\n"
+         "  255  a break (Ctrl-C, Ctrl-\\, Ctrl-Z, SIGTERM or SIGHUP) ended the run once\n"
+         "       every UART was put back\n"
+         "\n"
+         "The manual page zeltra(1) says more.\n";
 }
 
 }  // namespace zeltra::linux_host

@@ -1,23 +1,30 @@
 // `zeltra`: the diagnostic on a Linux x86 PC, on the real I/O ports.
 //
-// Order of a start: the command line; the console-break handlers; access to
-// the board's fixed ports (where a missing permission shows, before anything
-// is written or touched); the port list, read once ahead of the run; access
-// to the listed ports; then the run itself, which reads the port list again
-// from memory.
+// Order of a start: the standard descriptors; the command line; the
+// console-break handlers; access to the board's fixed ports (where a missing
+// permission shows, before anything is written or touched); the port list,
+// read once ahead of the run; the check of the listed ports against what the
+// kernel uses and what other devices claim; access to the listed ports; then
+// the run itself, which reads the port list again from memory.
 
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/run_diagnostic.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/direct_port_io.h"
 #include "platform/linux/port_access.h"
 #include "platform/linux/port_list_preread.h"
+#include "platform/linux/port_safety_check.h"
+#include "platform/linux/system_files.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "platform/posix/posix_run_control.h"
+#include "platform/posix/report_encoding.h"
+#include "platform/posix/standard_descriptors.h"
+#include "platform/posix/utf8_console.h"
 
 namespace {
 
@@ -48,19 +55,25 @@ int refuse(AccessRefusal refusal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (parseCommandLine(argc, argv)) {
-    case Request::Help:
+  if (!openNullOnClosedStandardDescriptors()) {
+    writeAll(STDERR_FILENO,
+             "zeltra: cannot open /dev/null in place of a closed standard input, output or "
+             "error\n");
+    return kNoAccessExitCode;
+  }
+  CommandLine commandLine = parseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case Action::Help:
       writeAll(STDOUT_FILENO, helpText());
       return 0;
-    case Request::Version:
+    case Action::Version:
       writeAll(STDOUT_FILENO, "zeltra " ZELTRA_VERSION "\n");
       return 0;
-    case Request::Misused:
-      writeAll(STDERR_FILENO, "zeltra: unexpected argument '");
-      writeAll(STDERR_FILENO, argv[1]);
-      writeAll(STDERR_FILENO, "': it takes none (see zeltra --help)\n");
+    case Action::Misused:
+      writeAll(STDERR_FILENO,
+               ("zeltra: " + commandLine.problem + " (see zeltra --help)\n").c_str());
       return kUsageExitCode;
-    case Request::Run:
+    case Action::Run:
       break;
   }
 
@@ -77,12 +90,22 @@ int main(int argc, char** argv) {
   PosixPortListFile portListFile;
   PortListReading reading;
   PortTable listed = prereadPortList(portListFile, reading);
+  // Root by now, so every process's open files can be seen.
+  PortSafety safety = checkListedPorts(SystemFiles("/"), listed);
+  if (std::string refusal = refusalMessage(safety, commandLine.force); !refusal.empty()) {
+    writeAll(STDERR_FILENO, refusal.c_str());
+    return kNoAccessExitCode;
+  }
+  writeAll(STDERR_FILENO, forcedWarning(safety).c_str());
   if (int code = refuse(grantPortAccess(runPortRanges(listed))))
     return code;
 
-  PosixConsole console;
+  PosixConsole stdoutConsole;
+  Utf8Console utf8(stdoutConsole);
+  ReportEncoding encoding = commandLine.encoding.value_or(encodingOfEnvironment());
+  Console& console = encoding == ReportEncoding::Utf8 ? static_cast<Console&>(utf8) : stdoutConsole;
   ReplayingPortListFile portList(portListFile, reading);
   DirectPortIo io;
-  Platform platform{io, console, portList, control};
+  Platform platform{io, console, portList, control, FinalControllerState::AsFound};
   return runDiagnostic(platform);
 }

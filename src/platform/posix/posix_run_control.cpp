@@ -23,6 +23,12 @@ bool handle(int signalNumber, void (*handler)(int)) {
   return sigaction(signalNumber, &action, nullptr) == 0;
 }
 
+// True when the process started with this signal ignored.
+bool inheritedAsIgnored(int signalNumber) {
+  struct sigaction current = {};
+  return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 bool consoleBreakReceived() {
@@ -30,8 +36,13 @@ bool consoleBreakReceived() {
 }
 
 bool PosixRunControl::install() {
-  bool installed = handle(SIGINT, noteConsoleBreak);
-  installed = handle(SIGQUIT, noteConsoleBreak) && installed;
+  bool installed = true;
+  for (int signalNumber : kBreakSignals) {
+    // `nohup` asks for a run that outlives its terminal: keep that.
+    if (signalNumber == SIGHUP && inheritedAsIgnored(SIGHUP))
+      continue;
+    installed = handle(signalNumber, noteConsoleBreak) && installed;
+  }
   return handle(SIGPIPE, SIG_IGN) && installed;
 }
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Builds zeltra.img: a 1.44 MB FAT12 floppy image that boots the diagnostic.
+
+mkfs.fat makes the file system; the boot sector's jump and code (ours) are
+merged around the parameter block mkfs.fat wrote; mtools copies in, in this
+order, so each file's clusters follow each other from the start of the data
+area:
+  ZELTRA.BIN    the program, loaded by the boot sector
+  TALVIREN.CFG  the port list, the four standard addresses
+  ZELTRA.TXT    where each run saves its report, at a fixed size
+
+Usage: make_image.py --boot-sector FILE --program FILE --output FILE
+                     [--report-size BYTES]
+"""
+
+import argparse
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+FLOPPY_KB = 1440
+PARAMETER_BLOCK = slice(3, 0x3E)
+DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
+NO_REPORT_YET = b"No report yet: boot a PC from this disk and ZELTRA saves its report here.\r\n"
+# Files get this time (2024-01-01 00:00), so two builds give the same image.
+FILE_TIME = 1704067200
+
+
+def report_file(text, size):
+    """The report file's layout: text, blanks, and CR LF as the last two bytes."""
+    if len(text) + 2 > size:
+        sys.exit(f"make_image: {len(text)} bytes do not fit a report file of {size}")
+    return text + b" " * (size - len(text) - 2) + b"\r\n"
+
+
+def run(*command):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null")
+    result = subprocess.run(command, env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"make_image: {' '.join(command)} failed:\n{result.stdout}{result.stderr}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--boot-sector", required=True, type=pathlib.Path)
+    parser.add_argument("--program", required=True, type=pathlib.Path)
+    parser.add_argument("--output", required=True, type=pathlib.Path)
+    parser.add_argument("--report-size", type=int, default=32768)
+    args = parser.parse_args()
+
+    boot = args.boot_sector.read_bytes()
+    if len(boot) != 512 or boot[510:] != b"\x55\xaa":
+        sys.exit(f"make_image: {args.boot_sector} is no boot sector")
+
+    image = args.output
+    partial = image.with_suffix(".partial")
+    partial.unlink(missing_ok=True)
+    # The standard 1.44 MB layout: 512-byte sectors, one per cluster, two
+    # FATs, 224 root entries, media byte F0h, 18 sectors a track, 2 heads.
+    run("mkfs.fat", "-C", "-F", "12", "-f", "2", "-r", "224", "-s", "1", "-S", "512",
+        "-M", "0xF0", "-g", "2/18", "-n", "ZELTRA", "-i", "5A454C54", "--invariant",
+        str(partial), str(FLOPPY_KB))
+    with open(partial, "r+b") as disk:
+        written = bytearray(disk.read(512))
+        merged = boot[:3] + written[PARAMETER_BLOCK] + boot[0x3E:]
+        disk.seek(0)
+        disk.write(merged)
+
+    with tempfile.TemporaryDirectory() as folder:
+        files = [
+            ("ZELTRA.BIN", args.program.read_bytes()),
+            ("TALVIREN.CFG", DEFAULT_PORT_LIST),
+            ("ZELTRA.TXT", report_file(NO_REPORT_YET, args.report_size)),
+        ]
+        for name, contents in files:
+            path = pathlib.Path(folder) / name
+            path.write_bytes(contents)
+            os.utime(path, (FILE_TIME, FILE_TIME))
+            run("mcopy", "-m", "-i", str(partial), str(path), f"::{name}")
+    partial.replace(image)
+    used = sum(len(c) for _, c in files)
+    print(f"zeltra.img: {image.stat().st_size} bytes, files {used} bytes "
+          f"(ZELTRA.BIN {len(files[0][1])})")
+
+
+if __name__ == "__main__":
+    main()

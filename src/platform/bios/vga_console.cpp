@@ -1,0 +1,50 @@
+#include "platform/bios/vga_console.h"
+
+#include "platform/bios/text_screen.h"
+
+namespace zeltra::bios {
+
+bool VgaConsole::isCharacterDevice() {
+  return true;
+}
+
+bool VgaConsole::write(const uint8_t* bytes, uint16_t length) {
+  for (uint16_t k = 0; k < length; ++k) {
+    log_.append(bytes[k]);
+    put(bytes[k]);
+  }
+  return true;
+}
+
+void VgaConsole::writeText(const char* text) {
+  uint16_t length = 0;
+  while (text[length] != 0)
+    ++length;
+  write(reinterpret_cast<const uint8_t*>(text), length);
+}
+
+void VgaConsole::put(uint8_t byte) {
+  if (byte == kCarriageReturn) {
+    column_ = 0;
+    return;
+  }
+  if (byte == kLineFeed) {
+    newLine();
+    return;
+  }
+  if (column_ == kColumns)
+    newLine();
+  putCell(row_, column_, byte, kNormal);
+  ++column_;
+}
+
+void VgaConsole::newLine() {
+  column_ = 0;
+  if (row_ + 1 < kRows) {
+    ++row_;
+  } else {
+    scrollUp(kRows - 1);
+  }
+}
+
+}  // namespace zeltra::bios

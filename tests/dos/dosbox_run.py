@@ -246,10 +246,16 @@ CASES = {
     "too_little_memory": Case("ZELTRA.COM > OUT.TXT",
                               ["ZELTRA needs more free memory: unload resident programs."], None,
                               exit_code=1, setup=("C:\\MEMHOG.COM 16",)),
-    # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
-    # program says why it cannot run, touches nothing and exits with 1.
-    "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
+    # Under a DOS older than 3.1 (DOSBox's VER SET makes it report 2.11 or
+    # 3.0) the program says why it cannot run, touches nothing and exits with
+    # 1: before 3.1 DOS does not offer the critical-error answer "fail" and
+    # takes it for "abort", which would end the program without its report.
+    "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.1 or later."], None,
                     exit_code=1, setup=("VER SET 2 11",)),
+    "dos_3_0": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.1 or later."], None,
+                    exit_code=1, setup=("VER SET 3 0",)),
+    "dos_3_10": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                     setup=("VER SET 3 10",)),
 }
 
 

@@ -234,6 +234,20 @@ CASES = {
     # empty one: the default list is written whole or not at all.
     "break_at_every_call_no_port_list": BreakAtEveryCall(None),
     "break_at_every_call_empty_port_list": BreakAtEveryCall(b""),
+    # A break found half-way through a write to a character device (BREAKIN.COM
+    # R n): DOS has put out part of the bytes, and would make the whole call
+    # again if int 23h returned. The run ends inside int 23h instead, so every
+    # byte reaches the device once: the report ends with the part put out.
+    # The writes are the banner's two texts and line ends, then the status
+    # table's header.
+    "break_mid_write_banner": Case("ZELTRA.COM > OUT.TXT", b"ZELTRA t", None, exit_code=255,
+                                   breakin="R 1"),
+    "break_mid_write_line_end": Case("ZELTRA.COM > OUT.TXT", b"ZELTRA the check.\r", None,
+                                     exit_code=255, breakin="R 2"),
+    "break_mid_write_report": Case("ZELTRA.COM > OUT.TXT",
+                                   report_bytes(BANNER) + STATUS_HEADER[:len(STATUS_HEADER) // 2]
+                                   .encode("cp866"),
+                                   DEFAULT_PORT_LIST, exit_code=255, breakin="R 5"),
     # The current drive is read-only (a CD-ROM): TALVIREN.CFG cannot be
     # created, which is not reported; the defaults are used and the report is
     # written in full.

@@ -4,13 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fake_host.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "portlist/port_list.h"
 #include "report/report_writer.h"
@@ -19,18 +18,6 @@ namespace zeltra {
 namespace {
 
 namespace fs = std::filesystem;
-
-class DiscardingConsole final : public Console {
- public:
-  bool isCharacterDevice() override { return true; }
-  bool write(const uint8_t*, uint16_t) override { return true; }
-};
-
-class NoBreak final : public RunControl {
- public:
-  bool breakPending() override { return false; }
-  [[noreturn]] void endRun(uint8_t) override { std::abort(); }
-};
 
 // A directory holding a TALVIREN.CFG of `bytes` digits and no line end.
 class LongListDirectory {
@@ -59,8 +46,8 @@ class LongListDirectory {
 void BM_PortListOneLongLine(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
   LongListDirectory directory(bytes);
-  DiscardingConsole console;
-  NoBreak control;
+  test::FakeConsole console;
+  test::FakeRunControl control;
   for (auto _ : state) {
     posix::PosixPortListFile file(directory.path().c_str());
     ReportWriter out(console, control);

@@ -125,23 +125,31 @@ const toml::array* Section::array(std::string_view key) {
   return nullptr;
 }
 
+std::vector<int64_t> Section::listedIntegers(const toml::array& list, std::string_view key,
+                                             int64_t max, const char* kind, const char* what) {
+  std::vector<int64_t> values;
+  for (size_t i = 0; i < list.size() && !context_.failed(); ++i) {
+    const toml::node& element = *list.get(i);
+    std::string path = std::string(key) + "[" + std::to_string(i) + "]";
+    const auto* value = element.as_integer();
+    if (value == nullptr) {
+      wrongType(element, path, kind);
+    } else if (value->get() < 0 || value->get() > max) {
+      fail(element, path, std::to_string(value->get()) + " is not " + what);
+    } else {
+      values.push_back(value->get());
+    }
+  }
+  return values;
+}
+
 void Section::irqList(std::string_view key, uint16_t& out) {
   const toml::array* list = array(key);
   if (list == nullptr)
     return;
   uint16_t word = 0;
-  for (size_t i = 0; i < list->size() && !context_.failed(); ++i) {
-    const toml::node& element = *list->get(i);
-    std::string path = std::string(key) + "[" + std::to_string(i) + "]";
-    const auto* value = element.as_integer();
-    if (value == nullptr) {
-      wrongType(element, path, "an IRQ number");
-    } else if (value->get() < 0 || value->get() > 15) {
-      fail(element, path, std::to_string(value->get()) + " is not an IRQ line (0 to 15)");
-    } else {
-      word = static_cast<uint16_t>(word | 1u << value->get());
-    }
-  }
+  for (int64_t line : listedIntegers(*list, key, 15, "an IRQ number", "an IRQ line (0 to 15)"))
+    word = static_cast<uint16_t>(word | 1u << line);
   if (!context_.failed())
     out = word;
 }
@@ -157,18 +165,8 @@ void Section::byteList(std::string_view key, size_t most, std::vector<uint8_t>& 
     return;
   }
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < list->size() && !context_.failed(); ++i) {
-    const toml::node& element = *list->get(i);
-    std::string path = std::string(key) + "[" + std::to_string(i) + "]";
-    const auto* value = element.as_integer();
-    if (value == nullptr) {
-      wrongType(element, path, "a byte");
-    } else if (value->get() < 0 || value->get() > 0xFF) {
-      fail(element, path, std::to_string(value->get()) + " is not a byte (0 to 0xFF)");
-    } else {
-      bytes.push_back(static_cast<uint8_t>(value->get()));
-    }
-  }
+  for (int64_t value : listedIntegers(*list, key, 0xFF, "a byte", "a byte (0 to 0xFF)"))
+    bytes.push_back(static_cast<uint8_t>(value));
   if (!context_.failed())
     out = bytes;
 }

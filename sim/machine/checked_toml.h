@@ -133,6 +133,12 @@ class Section {
   void finish();
 
  private:
+  // The integers of `list`, the array under `key`, each from 0 to `max`; an
+  // element of another kind is a fault that expects `kind`, one out of
+  // range a fault that it is not `what`.
+  std::vector<int64_t> listedIntegers(const toml::array& list, std::string_view key, int64_t max,
+                                      const char* kind, const char* what);
+
   Context& context_;
   const toml::table& table_;
   std::string path_;

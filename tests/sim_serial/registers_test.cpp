@@ -122,7 +122,7 @@ TEST_P(RegistersPerModel, CharactersReceivedAsFoundWaitInTheReceiver) {
     EXPECT_EQ(bench.in(RBR), 0x41);
   }
   EXPECT_EQ(bench.in(RBR), 0x42);
-  EXPECT_EQ(bench.in(LSR) & LSR_DR, 0);
+  EXPECT_EQ(bench.in(LSR)&LSR_DR, 0);
 }
 
 TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {

@@ -45,7 +45,7 @@ struct UartRegisters {
   // Characters received before the run and never read, oldest first: a
   // modem or terminal on the line sent them, or a driver left them in the
   // FIFO. The receiver holds them as it would have taken them in.
-  std::vector<uint8_t> received;
+  std::vector<uint8_t> received = {};
 };
 
 // The most characters a receiver can hold: a 16550A's receive FIFO.

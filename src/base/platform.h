@@ -52,7 +52,8 @@ class PortListFile {
 class RunControl {
  public:
   // True when a console break has been delivered. Polled once at the start
-  // of every console and file operation, and nowhere else.
+  // of every console and file operation, and nowhere else; writing the
+  // default port list counts as one operation.
   virtual bool breakPending() = 0;
 
   // Ends the run at once with this exit code; never returns.

@@ -59,7 +59,8 @@ class RunControl {
   // Ends the run at once with this exit code; never returns.
   //
   // On DOS and Linux the process ends here. A hosted front end (the
-  // simulator, the tests) may instead throw, unwinding through the core back
+  // simulator, the tests) may instead throw RunEnded (base/run_ended.h),
+  // unwinding through the core back
   // to whoever started the run. That is sound because the core polls for a
   // break only at console and file operations, which come before the first
   // UART is touched or after every UART has been put back, and because it

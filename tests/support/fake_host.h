@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "base/run_ended.h"
 
 namespace zeltra::test {
 
-// Thrown by FakeRunControl::endRun so a test sees the run end.
-struct RunEnded {
-  uint8_t exitCode;
-};
+// FakeRunControl::endRun throws it, so a test sees the run end.
+using zeltra::RunEnded;
 
 class FakeConsole : public Console {
  public:

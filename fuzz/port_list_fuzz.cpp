@@ -98,11 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       check(table.ports[i].base != table.ports[j].base, "a repeat");
   }
 
-  // The full-list line comes while reading; a close error afterwards only
-  // replaces the list with the defaults.
+  // The full-list line comes while reading; a close error afterwards gives
+  // the defaults for the run and leaves the file as it was.
   std::string content(file.data.begin(), file.data.end());
   fuzz::PortListModel read = fuzz::modelPortList(&content);
-  fuzz::PortListModel model = file.failClose ? fuzz::modelPortList(nullptr) : read;
+  fuzz::PortListModel model = read;
+  if (file.failClose) {
+    model.bases = fuzz::modelPortList(nullptr).bases;
+    model.rewritten = false;
+  }
   check(table.count == model.bases.size(), "count differs from the model");
   for (PortIndex i = 1; i <= table.count; ++i) {
     check(table.ports[i].base == model.bases[i - 1], "base differs from the model");

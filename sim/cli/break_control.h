@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/posix/posix_run_control.h"
-#include "sim/machine/run_ended.h"
+#include "base/run_ended.h"
 
 namespace zeltra::sim::cli {
 

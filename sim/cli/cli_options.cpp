@@ -29,6 +29,8 @@ constexpr const char* kFooter =
     "       --break-at); the report written so far is flushed and the trace files are\n"
     "       closed\n"
     "  2    a usage error or a machine description that cannot be used; nothing ran\n"
+    "  3    the run went to its end or to a break, but a trace, waveform or diagram file\n"
+    "       could not be written in full; standard error names it\n"
     "\n"
     "Examples:\n"
     "  zeltra-sim                          the typical PC, report in the current directory\n"

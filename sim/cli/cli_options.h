@@ -41,4 +41,8 @@ ParseResult parseCommandLine(int argc, char** argv, ReportEncoding localeEncodin
 // The exit code for a usage error or a machine description that cannot be used.
 inline constexpr int kUsageErrorExit = 2;
 
+// The exit code when the run went to its end or to a break, but a trace,
+// waveform or diagram file could not be written in full.
+inline constexpr int kFileNotWrittenExit = 3;
+
 }  // namespace zeltra::sim::cli

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/run_diagnostic.h"
 #include "platform/posix/posix_console.h"
@@ -88,11 +89,13 @@ int run(const CliOptions& options, Clock::time_point start) {
   figures.portAccesses = machine.bus().accesses();
   figures.operations = control.polls();
   figures.wallSeconds = secondsSince(start);
-  if (!traces.finish(machine.now(), error))
-    std::cerr << "zeltra-sim: " << error << "\n";
+  std::vector<std::string> messages;
+  bool written = traces.finish(machine.now(), messages);
+  for (const std::string& message : messages)
+    std::cerr << "zeltra-sim: " << message << "\n";
   if (options.stats)
     std::cerr << formatFigures(figures);
-  return exitCode;
+  return written ? exitCode : kFileNotWrittenExit;
 }
 
 }  // namespace

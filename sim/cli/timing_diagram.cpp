@@ -106,7 +106,7 @@ void TimingDiagram::phaseBegins(RunPhase phase, uint16_t base) {
   svg_->beginPhase({machine_->now(), naming.name + port, port + naming.label, port});
 }
 
-bool TimingDiagram::finish(Time end, std::string& error) {
+bool TimingDiagram::finish(Time end, std::vector<std::string>& messages) {
   if (finished_ || !svg_)
     return true;
   finished_ = true;
@@ -130,12 +130,10 @@ bool TimingDiagram::finish(Time end, std::string& error) {
   }
   svg_->write(file_, heading, span, end);
   file_.close();
+  if (!problem.empty())
+    messages.push_back("--svg: " + problem + "; " + path_ + " shows the whole run");
   if (!file_) {
-    error = "writing the timing diagram " + path_ + " failed";
-    return false;
-  }
-  if (!problem.empty()) {
-    error = "--svg: " + problem + "; " + path_ + " shows the whole run";
+    messages.push_back("writing the timing diagram " + path_ + " failed: the file is incomplete");
     return false;
   }
   return true;

@@ -34,9 +34,10 @@ class TimingDiagram final : public RunObserver {
   void phaseBegins(RunPhase phase, uint16_t base) override;
 
   // Writes the picture of a run that ended at `end` and closes the file;
-  // false with a message when the chosen stretch is not in the run (the
-  // whole run is drawn then) or the write failed.
-  bool finish(Time end, std::string& error);
+  // false, with a message in `messages`, when the file could not be written
+  // in full. A chosen stretch that is not in the run adds a message too, and
+  // the whole run is drawn.
+  bool finish(Time end, std::vector<std::string>& messages);
 
  private:
   std::string portAt(uint16_t base) const;

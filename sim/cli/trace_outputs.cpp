@@ -80,22 +80,25 @@ SignalRecorder* TraceOutputs::recorder() {
   return impl_->any ? &impl_->fanout : nullptr;
 }
 
-bool TraceOutputs::finish(Time end, std::string& error) {
+bool TraceOutputs::finish(Time end, std::vector<std::string>& messages) {
   if (impl_->vcd)
     impl_->vcd->finish();
-  bool ok = !impl_->diagram || impl_->diagram->finish(end, error);
-  auto close = [&](std::ofstream& file, const std::string& path) {
+  bool written = true;
+  auto close = [&](std::ofstream& file, const std::string& path, const char* kind) {
     if (!file.is_open())
       return;
     file.close();
     if (!file) {
-      error = "writing the trace file " + path + " failed";
-      ok = false;
+      messages.push_back("writing the " + std::string(kind) + " " + path +
+                         " failed: the file is incomplete");
+      written = false;
     }
   };
-  close(impl_->textFile, impl_->textPath);
-  close(impl_->vcdFile, impl_->vcdPath);
-  return ok;
+  close(impl_->textFile, impl_->textPath, "text trace");
+  close(impl_->vcdFile, impl_->vcdPath, "waveform (VCD)");
+  if (impl_->diagram && !impl_->diagram->finish(end, messages))
+    written = false;
+  return written;
 }
 
 }  // namespace zeltra::sim::cli

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run_observer.h"
 #include "sim/bus/signal_recorder.h"
@@ -32,9 +33,10 @@ class TraceOutputs {
   // What the diagnostic tells when each phase begins; null without a diagram.
   RunObserver* runObserver();
 
-  // Ends the files of a run that ended at `end` and closes them; false with
-  // a message when a write failed or the diagram's stretch was not in the run.
-  bool finish(Time end, std::string& error);
+  // Ends the files of a run that ended at `end` and closes them; false when
+  // one could not be written in full. `messages` gets a line for each such
+  // file, and for a diagram stretch that was not in the run.
+  bool finish(Time end, std::vector<std::string>& messages);
 
  private:
   struct Impl;

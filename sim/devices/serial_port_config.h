@@ -42,7 +42,14 @@ struct UartRegisters {
   uint8_t mcr = 0x00;
   uint8_t fcr = 0x00;  // 16550/16550A only
   uint8_t scr = 0x00;
+  // Characters received before the run and never read, oldest first: a
+  // modem or terminal on the line sent them, or a driver left them in the
+  // FIFO. The receiver holds them as it would have taken them in.
+  std::vector<uint8_t> received = {};
 };
+
+// The most characters a receiver can hold: a 16550A's receive FIFO.
+inline constexpr size_t kMaxReceivedAsFound = 16;
 
 // One wire of a loopback plug, from an output pin to an input pin.
 struct PlugWire {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "hw/uart_registers.h"
 #include "sim/bus/scheduler.h"
@@ -64,6 +65,11 @@ class Uart {
   // Test fixture, not part of the chip: data bits that a damaged line
   // inverts in every frame arriving on SIN (bit 0 is the first data bit).
   void setLineDamage(uint8_t flipMask) { lineDamage_ = flipMask; }
+
+  // Test fixture, not part of the chip: characters taken in without errors
+  // as if they had arrived on SIN in the present frame format, oldest first.
+  // Without FIFOs in use each one after the first overruns the one before.
+  void receiveAsFound(const std::vector<uint8_t>& characters);
 
   // Output pins as they stand.
   uint8_t modemOutputs() const { return modemOutputs_; }

@@ -141,6 +141,12 @@ void Uart::deliver(uint8_t data, uint8_t errors) {
   update();
 }
 
+void Uart::receiveAsFound(const std::vector<uint8_t>& characters) {
+  rxLcr_ = lcr_;
+  for (uint8_t character : characters)
+    deliver(character, 0);
+}
+
 void Uart::takeFromFifo() {
   ReceivedChar taken = rx_.pop();
   rbrLast_ = taken.data;

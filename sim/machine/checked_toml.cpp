@@ -70,7 +70,8 @@ void Section::text(std::string_view key, std::string& out) {
   }
 }
 
-void Section::microseconds(std::string_view key, Time& out, double min) {
+void Section::microseconds(std::string_view key, Time& out, double min, double max,
+                           const char* what) {
   const toml::node* at = node(key);
   if (at == nullptr || context_.failed())
     return;
@@ -83,10 +84,12 @@ void Section::microseconds(std::string_view key, Time& out, double min) {
     wrongType(*at, key, "a number of microseconds");
     return;
   }
-  if (!(us >= min) || us > kMaxMicroseconds) {
+  if (!(us >= min) || us > max) {
     fail(*at, key,
-         "out of range: must be " + std::string(min > 0 ? "above 0" : "0 or more") +
-             " and at most 1e12 microseconds");
+         "out of range: must be " + (what != nullptr
+                                         ? std::string(what)
+                                         : std::string(min > 0 ? "above 0" : "0 or more") +
+                                               " and at most 1e12 microseconds"));
     return;
   }
   out = static_cast<Time>(std::llround(us * 1000.0));
@@ -122,25 +125,50 @@ const toml::array* Section::array(std::string_view key) {
   return nullptr;
 }
 
+std::vector<int64_t> Section::listedIntegers(const toml::array& list, std::string_view key,
+                                             int64_t max, const char* kind, const char* what) {
+  std::vector<int64_t> values;
+  for (size_t i = 0; i < list.size() && !context_.failed(); ++i) {
+    const toml::node& element = *list.get(i);
+    std::string path = std::string(key) + "[" + std::to_string(i) + "]";
+    const auto* value = element.as_integer();
+    if (value == nullptr) {
+      wrongType(element, path, kind);
+    } else if (value->get() < 0 || value->get() > max) {
+      fail(element, path, std::to_string(value->get()) + " is not " + what);
+    } else {
+      values.push_back(value->get());
+    }
+  }
+  return values;
+}
+
 void Section::irqList(std::string_view key, uint16_t& out) {
   const toml::array* list = array(key);
   if (list == nullptr)
     return;
   uint16_t word = 0;
-  for (size_t i = 0; i < list->size() && !context_.failed(); ++i) {
-    const toml::node& element = *list->get(i);
-    std::string path = std::string(key) + "[" + std::to_string(i) + "]";
-    const auto* value = element.as_integer();
-    if (value == nullptr) {
-      wrongType(element, path, "an IRQ number");
-    } else if (value->get() < 0 || value->get() > 15) {
-      fail(element, path, std::to_string(value->get()) + " is not an IRQ line (0 to 15)");
-    } else {
-      word = static_cast<uint16_t>(word | 1u << value->get());
-    }
-  }
+  for (int64_t line : listedIntegers(*list, key, 15, "an IRQ number", "an IRQ line (0 to 15)"))
+    word = static_cast<uint16_t>(word | 1u << line);
   if (!context_.failed())
     out = word;
+}
+
+void Section::byteList(std::string_view key, size_t most, std::vector<uint8_t>& out,
+                       const char* what) {
+  const toml::array* list = array(key);
+  if (list == nullptr)
+    return;
+  if (list->size() > most) {
+    fail(*node(key), key,
+         std::to_string(list->size()) + " bytes, at most " + std::to_string(most) + ": " + what);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  for (int64_t value : listedIntegers(*list, key, 0xFF, "a byte", "a byte (0 to 0xFF)"))
+    bytes.push_back(static_cast<uint8_t>(value));
+  if (!context_.failed())
+    out = bytes;
 }
 
 void Section::finish() {

@@ -109,8 +109,10 @@ class Section {
   // A string.
   void text(std::string_view key, std::string& out);
 
-  // A time in microseconds (integer or fraction), kept in nanoseconds.
-  void microseconds(std::string_view key, Time& out, double min = 0);
+  // A time in microseconds (integer or fraction) from `min` to `max`, kept
+  // in nanoseconds; `what` words the range in a fault.
+  void microseconds(std::string_view key, Time& out, double min = 0, double max = kMaxMicroseconds,
+                    const char* what = nullptr);
 
   // A time in microseconds, set only when the key is there.
   void optionalMicroseconds(std::string_view key, std::optional<Time>& out);
@@ -124,10 +126,19 @@ class Section {
   // A list of IRQ numbers as a word with one bit per line.
   void irqList(std::string_view key, uint16_t& out);
 
+  // A list of at most `most` bytes, 0 to 0xFF; `what` says why in a fault.
+  void byteList(std::string_view key, size_t most, std::vector<uint8_t>& out, const char* what);
+
   // Records the first key, in file order, that no getter asked for.
   void finish();
 
  private:
+  // The integers of `list`, the array under `key`, each from 0 to `max`; an
+  // element of another kind is a fault that expects `kind`, one out of
+  // range a fault that it is not `what`.
+  std::vector<int64_t> listedIntegers(const toml::array& list, std::string_view key, int64_t max,
+                                      const char* kind, const char* what);
+
   Context& context_;
   const toml::table& table_;
   std::string path_;

@@ -26,6 +26,13 @@ using checked_toml::Section;
 // The IRQ pins of the ISA bus (2 reaches the slave's IR1 on an AT, as IRQ 9).
 constexpr uint16_t kIsaIrqPins = 0b1101'1110'1111'1100;
 constexpr uint32_t kMaxBaud = kUartBaudClock;
+// The I/O cycles an ISA bus can have: from a zero-wait-state cycle on a bus
+// clocked at 12 MHz or more, to the PC's 1.05 us cycle (five clocks of
+// 210 ns) stretched by the longest a card may hold I/O CH RDY low (ten
+// clocks, 2.1 us). A run's wall time follows its virtual time, so these
+// bounds also bound how long any accepted description runs.
+constexpr double kShortestBusCycleUs = 0.1;
+constexpr double kLongestBusCycleUs = 4;
 
 void readWire(Section& plug, std::string_view key, PlugWire& wire) {
   std::optional<Section> section = plug.table(key);
@@ -97,6 +104,8 @@ void readRegisters(Section& uart, SerialPortConfig& port) {
   section->integer("mcr", 0, MCR_MASK, r.mcr, "0 to 0x1F (MCR bits 5-7 do not exist)");
   section->integer("fcr", 0, 0xFF, r.fcr, "a byte, 0 to 0xFF");
   section->integer("scr", 0, 0xFF, r.scr, "a byte, 0 to 0xFF");
+  section->byteList("received", kMaxReceivedAsFound, r.received,
+                    "a receiver holds no more than a 16550A's FIFO");
   if (r.fcr != 0 && !hasFcr(port.model)) {
     section->fail(*section->node("fcr"), "fcr", "this UART model has no FIFO control register");
   }
@@ -108,8 +117,7 @@ void readUart(Section& section, SerialPortConfig& port) {
     section.context().fail(section.line(), section.keyPath("base"),
                            "missing: the UART's base port");
   }
-  section.integer("base", 0, 0x10000 - kUartRegisterCount, port.base,
-                  "a port address, 0 to 0xFFF8");
+  section.integer("base", 0, kHighestUartBase, port.base, "a port address, 0 to 0xFFF8");
   std::string model = "16550A";
   section.text("model", model);
   if (model == "8250") {
@@ -251,7 +259,8 @@ void readMachine(Context& context, const toml::table& root, MachineDescription& 
   top.text("name", d.name);
   top.text("summary", d.summary);
   if (std::optional<Section> bus = top.table("bus")) {
-    bus->microseconds("time_us", d.busTime, 1e-3);
+    bus->microseconds("time_us", d.busTime, kShortestBusCycleUs, kLongestBusCycleUs,
+                      "0.1 to 4 microseconds, the I/O cycles an ISA bus can have");
     bus->integer("floating", 0, 0xFF, d.floatingBus, "a byte, 0 to 0xFF");
     bus->finish();
   }

@@ -203,7 +203,12 @@ void Picture::rows() {
       auto change = row.changes->begin();
       for (; change != row.changes->end() && change->first <= content_.from; ++change)
         level = change->second;
-      std::string path = "M" + px(x(content_.from)) + " " + px(level ? high : low);
+      // Appended piece by piece: g++ 12 at -O3 misreads `"M" + std::string`
+      // as an overlapping copy (-Wrestrict).
+      std::string path = "M";
+      path += px(x(content_.from));
+      path += ' ';
+      path += px(level ? high : low);
       for (; change != row.changes->end() && change->first <= content_.to; ++change)
         path += " H" + px(x(change->first)) + " V" + px(change->second ? high : low);
       path += " H" + px(x(content_.to));

@@ -52,13 +52,15 @@ class PortListFile {
 class RunControl {
  public:
   // True when a console break has been delivered. Polled once at the start
-  // of every console and file operation, and nowhere else.
+  // of every console and file operation, and nowhere else; writing the
+  // default port list counts as one operation.
   virtual bool breakPending() = 0;
 
   // Ends the run at once with this exit code; never returns.
   //
   // On DOS and Linux the process ends here. A hosted front end (the
-  // simulator, the tests) may instead throw, unwinding through the core back
+  // simulator, the tests) may instead throw RunEnded (base/run_ended.h),
+  // unwinding through the core back
   // to whoever started the run. That is sound because the core polls for a
   // break only at console and file operations, which come before the first
   // UART is touched or after every UART has been put back, and because it

@@ -9,6 +9,10 @@ namespace zeltra {
 
 // A UART decodes eight consecutive ports, offsets 0 to 7.
 inline constexpr uint16_t kUartRegisterCount = 8;
+// The highest base whose eight ports all lie below the top of the 16-bit
+// port space. Above it no UART can be decoded, and the register arithmetic
+// would wrap round to port 0, the DMA controller.
+inline constexpr uint16_t kHighestUartBase = 0x10000 - kUartRegisterCount;
 
 // ---- Registers reached while LCR.DLAB is clear --------------------------
 

@@ -18,8 +18,18 @@ constexpr uint8_t kSweepSteps = 7;
 
 }  // namespace
 
+void emptyReceiver(PortIo& io, uint16_t base) {
+  // Each LSR read also clears the error bits a stale character left.
+  for (uint8_t k = 0; k < kReceiverDrainReads; ++k) {
+    if ((io.inByte(base + LSR) & LSR_DR) == 0)
+      return;
+    io.inByte(base + RBR);
+  }
+}
+
 bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor) {
   writeDivisor(io, base, divisor);
+  emptyReceiver(io, base);
   io.disableInterrupts();
   io.outByte(base + THR, kTestByte);
   startIntervalTimer(io);

@@ -10,9 +10,17 @@ namespace zeltra {
 
 inline constexpr uint16_t kPretestDivisor = 48;  // 2400 baud
 inline constexpr uint16_t kDataTimeoutTicks = 10000;
+// The most characters a receiver holds: a 16550A's receive FIFO.
+inline constexpr uint8_t kReceiverDrainReads = 16;
 
-// Sends 0x00 at `divisor` and waits, interrupts off, for it to come back;
-// true when it came back as 0x00 within the bound, with no receive error.
+// Reads RBR while LSR shows a character waiting, at most 16 times, so that a
+// character received before the test (a modem or terminal sent it, a driver
+// left it in the FIFO) cannot be taken for the echo.
+void emptyReceiver(PortIo& io, uint16_t base);
+
+// Empties the receiver, sends 0x00 at `divisor` and waits, interrupts off,
+// for it to come back; true when it came back as 0x00 within the bound, with
+// no receive error.
 bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor);
 
 // Pre-test at 2400 baud, then divisors 1, 2, 4, ..., 64 until one passes.

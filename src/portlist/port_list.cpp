@@ -100,30 +100,38 @@ void readAddresses(PortTable& table, LineReader& reader) {
   }
 }
 
-// Uses the four default addresses and writes them to the file anew. A file
-// that cannot be created or written changes nothing else.
-void writeDefaultList(PortTable& table, PortListFile& file, ReportWriter& out) {
+void useDefaults(PortTable& table) {
   table.count = kDefaultPortCount;
   for (PortIndex n = 1; n <= kDefaultPortCount; ++n)
     table.ports[n].base = kDefaultPorts[n];
+}
+
+// Uses the four default addresses and writes them to the file anew. The next
+// run trusts whatever list the file holds, so it must never hold part of
+// this one: the list goes out in one write, and a break is acted on only
+// before the file is touched or once it is closed. After a failed write or
+// close the file is created once more and left empty, which gives the
+// defaults again. A file that cannot be created changes nothing else.
+void writeDefaultList(PortTable& table, PortListFile& file, ReportWriter& out) {
+  useDefaults(table);
+  uint8_t list[kDefaultPortCount * kListedLineLength];
+  uint8_t* line = list;
+  for (PortIndex n = 1; n <= kDefaultPortCount; ++n, line += kListedLineLength) {
+    HexText<4> digits = hexWord(kDefaultPorts[n]);
+    for (uint8_t k = 0; k < 4; ++k)
+      line[k] = static_cast<uint8_t>(digits.chars[k]);
+    line[4] = kCarriageReturn;
+    line[5] = kLineFeed;
+  }
 
   out.pollBreak();
-  if (!file.create())
-    return;
-  bool written = true;
-  for (PortIndex n = 1; n <= kDefaultPortCount && written; ++n) {
-    HexText<4> digits = hexWord(kDefaultPorts[n]);
-    const uint8_t line[kListedLineLength] = {static_cast<uint8_t>(digits.chars[0]),
-                                             static_cast<uint8_t>(digits.chars[1]),
-                                             static_cast<uint8_t>(digits.chars[2]),
-                                             static_cast<uint8_t>(digits.chars[3]),
-                                             kCarriageReturn,
-                                             kLineFeed};
-    out.pollBreak();
-    written = file.write(line, kListedLineLength);
+  if (file.create()) {
+    bool written = file.write(list, sizeof list);
+    written = file.close() && written;
+    if (!written && file.create())
+      file.close();
   }
   out.pollBreak();
-  file.close();
 }
 
 }  // namespace
@@ -142,7 +150,11 @@ void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out) {
     if (!file.close())
       fileError = true;
   }
-  if (fileError || table.count == 0)
+  // A read or close error may be passing (a disk that was not ready yet):
+  // the file keeps its list, and only this run uses the defaults.
+  if (fileError)
+    useDefaults(table);
+  else if (table.count == 0)
     writeDefaultList(table, file, out);
 }
 

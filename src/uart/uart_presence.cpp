@@ -14,6 +14,10 @@ uint8_t complement(uint8_t value) {
 }  // namespace
 
 bool detectUart(PortIo& io, uint16_t base) {
+  // Nothing of a base whose registers would pass 0xFFFF is touched; every
+  // other access to a UART comes after this test has found one.
+  if (base > kHighestUartBase)
+    return false;
   io.disableInterrupts();
 
   // OUT2 off first, so nothing this probe does can reach the IRQ line.

@@ -339,6 +339,51 @@ TEST(ZeltraSimCli, WritesTheTextTraceAndTheWaveformTogether) {
   EXPECT_NE(vcd.find("$scope module COM1 $end"), std::string::npos);
 }
 
+// A trace, waveform or diagram file that cannot be written in full (here
+// a full disk) gives exit code 3 after the whole run, and a message that
+// names the kind of file, on a normal run and after a break alike; the
+// report and the other files are whole.
+TEST(ZeltraSimCli, AFileNotWrittenInFullGivesExitCode3AndSaysWhichKind) {
+  struct Case {
+    const char* option;
+    const char* kind;
+  };
+  // What the other files must hold to be whole: the master mask written
+  // back at the end, and the waveform's header.
+  const std::vector<std::pair<std::string, std::string>> whole = {
+      {"--trace", " out 0021 <- B8"}, {"--vcd", "$enddefinitions $end"}};
+  for (const Case& c : {Case{"--trace", "text trace"}, Case{"--vcd", "waveform (VCD)"},
+                        Case{"--svg", "timing diagram"}}) {
+    // Run to its end, and broken off in the report, after the port work.
+    for (const std::vector<std::string>& ending :
+         {std::vector<std::string>{}, std::vector<std::string>{"--break-at", "60"}}) {
+      SCOPED_TRACE(std::string(c.option) + (ending.empty() ? "" : " with a break"));
+      TempDir cwd;
+      std::vector<std::string> args = {c.option, "/dev/full", "--encoding", "cp866"};
+      args.insert(args.end(), ending.begin(), ending.end());
+      for (const auto& [other, content] : whole) {
+        if (other != c.option) {
+          args.push_back(other);
+          args.push_back("whole" + other);
+        }
+      }
+      ProcessResult result = zeltraSim(args, cwd);
+      EXPECT_EQ(result.exitCode, 3) << result.err;
+      EXPECT_EQ(result.err, "zeltra-sim: writing the " + std::string(c.kind) +
+                                " /dev/full failed: the file is incomplete\n");
+      std::vector<std::string> plain = {"--encoding", "cp866"};
+      plain.insert(plain.end(), ending.begin(), ending.end());
+      TempDir plainCwd;
+      EXPECT_EQ(result.out, zeltraSim(plain, plainCwd).out) << "the report";
+      for (const auto& [other, content] : whole) {
+        if (other != c.option) {
+          EXPECT_NE(readFile(cwd.file("whole" + other)).find(content), std::string::npos) << other;
+        }
+      }
+    }
+  }
+}
+
 // Started with standard output closed, the program must not let the trace
 // file take descriptor 1: the report goes nowhere, the trace stays a trace.
 TEST(ZeltraSimCli, AClosedStandardOutputNeverReceivesAFileOpenedLater) {

@@ -156,20 +156,41 @@ DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
 
 
+def report_bytes(lines):
+    if isinstance(lines, bytes):
+        return lines
+    return "".join(line + "\r\n" for line in lines).encode("cp866")
+
+
 class Case:
     """One DOSBox run and what it must leave behind."""
 
     def __init__(self, command, report, port_list_after, exit_code=0, port_list_before=None,
-                 break_at_write=None, report_is_prefix=False, on_cdrom=False, setup=()):
+                 breakin=None, report_is_prefix=False, on_cdrom=False, setup=(), then=()):
         self.setup = setup  # RUN.BAT lines before the run
         self.on_cdrom = on_cdrom  # run in D:, where TALVIREN.CFG cannot be written
         self.command = command  # the line in RUN.BAT that runs ZELTRA.COM
-        self.report = report  # expected OUT.TXT as lines; None: output went to a device
+        # Expected OUT.TXT: lines, or bytes as they stand; None: output went to a device.
+        self.report = report
         self.port_list_before = port_list_before  # TALVIREN.CFG before the run; None: none
         self.port_list_after = port_list_after  # TALVIREN.CFG after the run; None: none
         self.exit_code = exit_code
-        self.break_at_write = break_at_write  # BREAKIN.COM breaks at this write to handle 1
+        self.breakin = breakin  # BREAKIN.COM's arguments (when to break), or None
         self.report_is_prefix = report_is_prefix  # OUT.TXT is the report cut short
+        self.then = then  # RUN.BAT lines after the exit code is taken
+
+
+class BreakAtEveryCall:
+    """A console break at each handle call of a run in turn (BREAKIN.COM F n,
+    n = 1, 2, ... until a run ends before the break comes). After each, the
+    port list is as it was found or holds the whole default list, never part
+    of it, and the next run, unbroken, gives the whole default report."""
+
+    def __init__(self, port_list_before):
+        self.port_list_before = port_list_before
+
+    # A run makes about a dozen handle calls; more than this is a fault.
+    MOST_CALLS = 60
 
 
 # With the output in a file, the report writer passes on its 512-byte buffer
@@ -199,16 +220,34 @@ CASES = {
     # ends the run before the port list is read. Buffered output would make
     # only two writes before the end of the run.
     "device_output_unbuffered": Case("ZELTRA.COM > NUL", None, None, exit_code=255,
-                                     break_at_write=3),
+                                     breakin="3"),
     # A console break during the banner's write: the run ends at the next
     # operation, the port-list read, with 255; the banner is all there is and
     # no port list is written.
     "break_before_port_list": Case("ZELTRA.COM > OUT.TXT", BANNER, None, exit_code=255,
-                                   break_at_write=1),
+                                   breakin="1"),
     # A console break during the report: what was written so far is flushed
     # and the run ends with 255, after the port list was written.
     "break_during_report": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
-                                exit_code=255, break_at_write=2, report_is_prefix=True),
+                                exit_code=255, breakin="2", report_is_prefix=True),
+    # A break at every handle call in turn, with no port list and with an
+    # empty one: the default list is written whole or not at all.
+    "break_at_every_call_no_port_list": BreakAtEveryCall(None),
+    "break_at_every_call_empty_port_list": BreakAtEveryCall(b""),
+    # A break found half-way through a write to a character device (BREAKIN.COM
+    # R n): DOS has put out part of the bytes, and would make the whole call
+    # again if int 23h returned. The run ends inside int 23h instead, so every
+    # byte reaches the device once: the report ends with the part put out.
+    # The writes are the banner's two texts and line ends, then the status
+    # table's header.
+    "break_mid_write_banner": Case("ZELTRA.COM > OUT.TXT", b"ZELTRA t", None, exit_code=255,
+                                   breakin="R 1"),
+    "break_mid_write_line_end": Case("ZELTRA.COM > OUT.TXT", b"ZELTRA the check.\r", None,
+                                     exit_code=255, breakin="R 2"),
+    "break_mid_write_report": Case("ZELTRA.COM > OUT.TXT",
+                                   report_bytes(BANNER) + STATUS_HEADER[:len(STATUS_HEADER) // 2]
+                                   .encode("cp866"),
+                                   DEFAULT_PORT_LIST, exit_code=255, breakin="R 5"),
     # The current drive is read-only (a CD-ROM): TALVIREN.CFG cannot be
     # created, which is not reported; the defaults are used and the report is
     # written in full.
@@ -221,15 +260,17 @@ CASES = {
     "too_little_memory": Case("ZELTRA.COM > OUT.TXT",
                               ["ZELTRA needs more free memory: unload resident programs."], None,
                               exit_code=1, setup=("C:\\MEMHOG.COM 16",)),
-    # Under a DOS older than 3.0 (DOSBox's VER SET makes it report 2.11) the
-    # program says why it cannot run, touches nothing and exits with 1.
-    "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.0 or later."], None,
+    # Under a DOS older than 3.1 (DOSBox's VER SET makes it report 2.11 or
+    # 3.0) the program says why it cannot run, touches nothing and exits with
+    # 1: before 3.1 DOS does not offer the critical-error answer "fail" and
+    # takes it for "abort", which would end the program without its report.
+    "old_dos": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.1 or later."], None,
                     exit_code=1, setup=("VER SET 2 11",)),
+    "dos_3_0": Case("ZELTRA.COM > OUT.TXT", ["ZELTRA needs DOS 3.1 or later."], None,
+                    exit_code=1, setup=("VER SET 3 0",)),
+    "dos_3_10": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                     setup=("VER SET 3 10",)),
 }
-
-
-def report_bytes(lines):
-    return "".join(line + "\r\n" for line in lines).encode("cp866")
 
 
 def run_batch(case):
@@ -240,8 +281,8 @@ def run_batch(case):
     is opened before the IF is decided, so each match has a line of its own.)
     """
     lines = ["@ECHO OFF", *case.setup]
-    if case.break_at_write is not None:
-        lines.append(f"C:\\BREAKIN.COM {case.break_at_write}")
+    if case.breakin is not None:
+        lines.append(f"C:\\BREAKIN.COM {case.breakin}")
     lines.append("C:\\VECTORS.COM > C:\\BEFORE.TXT")
     if case.on_cdrom:
         lines.append("D:")
@@ -250,7 +291,7 @@ def run_batch(case):
     lines += ["ECHO 0 >C:\\RC.TXT", "GOTO END"]
     for code in range(255, 0, -1):
         lines += [f":CODE{code}", f"ECHO {code} >C:\\RC.TXT", "GOTO END"]
-    lines += [":END", "C:\\VECTORS.COM > C:\\AFTER.TXT"]
+    lines += [":END", *case.then, "C:\\VECTORS.COM > C:\\AFTER.TXT"]
     return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
@@ -317,12 +358,18 @@ def check_report(case, actual):
 
 
 class Outcome:
-    """What a run left: exit code, standard output, TALVIREN.CFG (None: none)."""
+    """What a run left: exit code, standard output, TALVIREN.CFG (None: none),
+    and the files of drive C: that RUN.BAT's lines after the run made."""
 
-    def __init__(self, exit_code, report, port_list):
+    def __init__(self, exit_code, report, port_list, files=None):
         self.exit_code = exit_code
         self.report = report
         self.port_list = port_list
+        self.files = files or {}
+
+
+# Files the lines after a run may leave on drive C:.
+AFTER_RUN_FILES = ("AFTER.CFG", "NEXT.TXT")
 
 
 def read_if_there(path):
@@ -365,7 +412,8 @@ def run_under_dosbox(com, helpers, case, keep):
             return None
         return Outcome(int(rc_file.read_text().strip()),
                        read_if_there(drive / "OUT.TXT") or b"",
-                       read_if_there(run_in / "TALVIREN.CFG"))
+                       read_if_there(run_in / "TALVIREN.CFG"),
+                       {name: read_if_there(drive / name) for name in AFTER_RUN_FILES})
 
 
 def check_port_list(what, expected, actual):
@@ -380,8 +428,53 @@ def check_port_list(what, expected, actual):
     return False
 
 
+def run_break_at_every_call(com, helpers, name, keep):
+    """BREAKIN.COM F n for n = 1, 2, ... until the run ends unbroken."""
+    sweep = CASES[name]
+    full_report = report_bytes(DEFAULT_REPORT)
+    for n in range(1, sweep.MOST_CALLS + 1):
+        case = Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
+                    port_list_before=sweep.port_list_before, breakin=f"F {n}",
+                    then=("IF EXIST TALVIREN.CFG COPY TALVIREN.CFG AFTER.CFG > NUL",
+                          "ZELTRA.COM > NEXT.TXT"))
+        outcome = run_under_dosbox(com, helpers, case, keep)
+        if outcome is None:
+            return 1
+        ok = True
+        left = outcome.files["AFTER.CFG"]
+        if left not in (sweep.port_list_before, DEFAULT_PORT_LIST):
+            print(f"FAIL: break at handle call {n} left TALVIREN.CFG {left!r}")
+            ok = False
+        if not full_report.startswith(outcome.report):
+            show_difference(f"report after a break at handle call {n}", full_report,
+                            outcome.report)
+            ok = False
+        if outcome.files["NEXT.TXT"] != full_report:
+            show_difference(f"the next run's report after a break at handle call {n}",
+                            full_report, outcome.files["NEXT.TXT"] or b"")
+            ok = False
+        ok = check_port_list("TALVIREN.CFG after the next run", DEFAULT_PORT_LIST,
+                             outcome.port_list) and ok
+        if outcome.exit_code not in (0, 255):
+            print(f"FAIL: exit code {outcome.exit_code} with a break at handle call {n}")
+            ok = False
+        if not ok:
+            return 1
+        if outcome.exit_code == 0:
+            if outcome.report != full_report or n < 5:
+                print(f"FAIL: the run ended unbroken at call {n} with a report of "
+                      f"{len(outcome.report)} bytes")
+                return 1
+            print(f"PASS: {name}, a break at each of the run's {n - 1} handle calls")
+            return 0
+    print(f"FAIL: still broken at handle call {sweep.MOST_CALLS}")
+    return 1
+
+
 def run_case(com, helpers, name, keep):
     case = CASES[name]
+    if isinstance(case, BreakAtEveryCall):
+        return run_break_at_every_call(com, helpers, name, keep)
     outcome = run_under_dosbox(com, helpers, case, keep)
     if outcome is None:
         return 1

@@ -231,7 +231,7 @@ std::string cleanReport(const std::optional<std::string>& portList) {
 enum class After {
   Unchanged,    // the whole directory as it was
   DefaultList,  // a regular file holding the four default lines
-  CutShort,     // a regular file holding a prefix of the default lines, or none
+  EmptyOrNone,  // an empty regular file, or none: never part of the list
 };
 
 struct Workspace {
@@ -310,12 +310,10 @@ TEST_P(PortListFileCase, DefaultsOrOwnListAndTheCleanReport) {
       EXPECT_TRUE(S_ISREG(dirAfter[kFileName].mode));
       EXPECT_EQ(readFile(file), kDefaultList);
       break;
-    case After::CutShort:
+    case After::EmptyOrNone:
       if (dirAfter.count(kFileName)) {
         EXPECT_TRUE(S_ISREG(dirAfter[kFileName].mode));
-        std::string left = readFile(file);
-        EXPECT_EQ(left, kDefaultList.substr(0, left.size()));
-        EXPECT_LT(left.size(), kDefaultList.size()) << "the full file system took the list";
+        EXPECT_EQ(readFile(file), "") << "a list cut short is trusted by the next run";
       }
       break;
   }
@@ -413,15 +411,54 @@ const FileCase kCases[] = {
     {"ReadOnlyFileSystem", nothing, After::Unchanged, false, "size=16k,mode=0755", true},
     {"ReadOnlyFileSystemWithEmptyFile", [](Workspace& s) { makeFile(s.dir / kFileName, "", 0644); },
      After::Unchanged, false, "size=16k,mode=0755", true},
-    {"FullFileSystem", fillBlocks, After::CutShort, false, "size=16k,mode=0755"},
+    {"FullFileSystem", fillBlocks, After::EmptyOrNone, false, "size=16k,mode=0755"},
     {"FullFileSystemWithEmptyFile",
      [](Workspace& s) {
        makeFile(s.dir / kFileName, "", 0644);
        fillBlocks(s);
      },
-     After::CutShort, false, "size=16k,mode=0755"},
+     After::EmptyOrNone, false, "size=16k,mode=0755"},
     {"FullDirectory", fillInodes, After::Unchanged, false, "size=16k,nr_inodes=8,mode=0755"},
 };
+
+// A console break at every console and file operation of a run in turn,
+// through the real POSIX layer, starting without TALVIREN.CFG, with an empty
+// one and with a list of its own: the break leaves the file as it was found
+// or holding the whole default list, and the next run gives the report of
+// the list the file held, or of the four defaults.
+TEST(PortListFileBreak, AtEveryOperationLeavesTheFileAsFoundOrWhole) {
+  const std::optional<std::string> asFound[] = {std::nullopt, std::string(), kTypicalList};
+  for (const std::optional<std::string>& content : asFound) {
+    const std::optional<std::string> listRead =
+        content && !content->empty() ? content : std::nullopt;
+    const std::string nextReport = cleanReport(listRead);
+    const WholeRun clean = runWhole(typical(), {.portList = content});
+    const int polls = static_cast<int>(clean.polls.size());
+    for (int k = 1; k <= polls; ++k) {
+      SCOPED_TRACE(::testing::Message() << "break at operation " << k << " of " << polls
+                                        << ", TALVIREN.CFG " << ::testing::PrintToString(content));
+      ScratchDir scratch;
+      const fs::path file = scratch / kFileName;
+      if (content)
+        writeFile(file, *content);
+      {
+        posix::PosixPortListFile portList(scratch.path().c_str());
+        const WholeRun broken = runWhole(typical(), {.file = &portList, .breakAtPoll = k});
+        EXPECT_EQ(broken.exitCode, 255);
+      }
+      std::optional<std::string> after;
+      if (fs::exists(file))
+        after = readFile(file);
+      EXPECT_TRUE(after == content || after == kDefaultList)
+          << "left " << ::testing::PrintToString(after);
+
+      posix::PosixPortListFile portList(scratch.path().c_str());
+      const WholeRun next = runWhole(typical(), {.file = &portList});
+      EXPECT_EQ(next.exitCode, 0);
+      EXPECT_EQ(next.report, nextReport);
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Posix, PortListFileCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FileCase>& instance) {

@@ -1,7 +1,9 @@
-// Runs in the QEMU guest: break_in_port_work PROGRAM [ARGUMENT...]
+// Runs in the QEMU guest: break_in_port_work [--signal INT|TERM|HUP] PROGRAM [ARGUMENT...]
 //
 // Runs PROGRAM (zeltra) with its standard input, output and error, and sends
-// it the console break, SIGINT, at one fixed point of its run: when it first
+// it a signal that zeltra takes as a console break (SIGINT, the default;
+// SIGTERM as from `kill` or a shutdown; SIGHUP as from a dropped terminal)
+// at one fixed point of its run: when it first
 // switches processor interrupts off, which zeltra does by asking for
 // SCHED_FIFO (realtime_stretch.h). The presence test of the first listed port
 // does that, so the port list is done, the ports are under test and no line
@@ -36,6 +38,21 @@ struct SyscallNumber {
 };
 constexpr SyscallNumber kSetScheduler[] = {{AUDIT_ARCH_X86_64, 144}, {AUDIT_ARCH_I386, 156}};
 
+struct SignalName {
+  const char* name;
+  int number;
+};
+constexpr SignalName kBreakSignals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+
+// The signal of that name, or 0.
+int signalNamed(const char* name) {
+  for (const SignalName& known : kBreakSignals) {
+    if (strcmp(known.name, name) == 0)
+      return known.number;
+  }
+  return 0;
+}
+
 bool isRequestForFifo(const __ptrace_syscall_info& call) {
   if (call.op != PTRACE_SYSCALL_INFO_ENTRY)
     return false;
@@ -62,8 +79,14 @@ int exitCodeOf(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: break_in_port_work PROGRAM [ARGUMENT...]\n");
+  int breakSignal = SIGINT;
+  if (argc > 2 && strcmp(argv[1], "--signal") == 0) {
+    breakSignal = signalNamed(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 2 || breakSignal == 0) {
+    fprintf(stderr, "usage: break_in_port_work [--signal INT|TERM|HUP] PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   pid_t child = fork();
@@ -115,7 +138,7 @@ int main(int argc, char** argv) {
     }
   }
   // Pending from here on; the program takes it when sched_setscheduler returns.
-  kill(child, SIGINT);
+  kill(child, breakSignal);
   ptrace(PTRACE_DETACH, child, nullptr, 0);
   if (waitFor(child, status) != child) {
     perror("break_in_port_work: waitpid");

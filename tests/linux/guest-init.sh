@@ -6,7 +6,8 @@
 #                          (a character device, as a terminal would be)
 #   port "zeltra.results": a tar of /results: for every scenario its exit
 #                          code, standard error, standard output when that
-#                          went to a file, and TALVIREN.CFG as the run left it
+#                          went to a file, TALVIREN.CFG as the run left it,
+#                          and what its settings (below) record
 /bin/busybox mkdir -p /bin /proc /sys /dev /tmp
 /bin/busybox --install -s /bin
 mount -t proc proc /proc
@@ -35,8 +36,36 @@ port_named() {
 }
 report_port=$(port_named zeltra.report)
 results_port=$(port_named zeltra.results)
-log() { echo "guest: [$(cut -d' ' -f1 /proc/uptime) s] $*" >/dev/hvc0; }
+# From here on what the shell and its commands print goes to the console log,
+# and no scenario inherits the kernel's console as a standard descriptor.
+exec </dev/null >/dev/hvc0 2>&1
+log() { echo "guest: [$(cut -d' ' -f1 /proc/uptime) s] $*"; }
 log "report on $report_port, results on $results_port"
+
+# The getty of the scenarios that name a line: started once, before the
+# first of them, and left running. It counts as started once it waits for a
+# login name: blocked in read (system call 0) with the line as its input. The
+# bound (60 s) only ends a guest whose getty never gets there.
+getty_pid=
+getty_line=
+start_getty() {
+  if [ -n "$getty_pid" ] && [ "$getty_line" = "$1" ] && kill -0 $getty_pid 2>/dev/null; then
+    return 0
+  fi
+  getty_line=$1
+  getty -L 115200 $getty_line vt100 &
+  getty_pid=$!
+  for _ in $(seq 1200); do
+    if [ "$(cut -d' ' -f1 /proc/$getty_pid/syscall 2>/dev/null)" = 0 ] &&
+       [ "$(readlink /proc/$getty_pid/fd/0)" = /dev/$getty_line ]; then
+      log "getty $getty_pid waits on $getty_line"
+      return 0
+    fi
+    usleep 50000
+  done
+  log "getty on $getty_line did not come up"
+  return 1
+}
 
 # scenario NAME: runs zeltra in /work/NAME with the scenario's settings:
 #   /scenarios/NAME/TALVIREN.CFG  copied into the working directory first
@@ -45,8 +74,24 @@ log "report on $report_port, results on $results_port"
 #   /scenarios/NAME/to-port       standard output is the report port
 #   /scenarios/NAME/program       the program to run instead of zeltra
 #   /scenarios/NAME/args          its arguments
-#   /scenarios/NAME/break         the program gets SIGINT, the console break,
-#                                 as its port work begins (break_in_port_work)
+#   /scenarios/NAME/env           NAME=VALUE words for its environment; without
+#                                 them it has PATH alone (no locale: CP866)
+#   /scenarios/NAME/break         the program gets a console break as its port
+#                                 work begins (break_in_port_work): the signal
+#                                 named in the file (INT, TERM, HUP), or SIGINT
+#   /scenarios/NAME/getty         a getty runs on the line it names (ttyS1);
+#                                 its pid reads GETTY in standard error, and
+#                                 results/NAME/getty says whether it outlived
+#                                 the run
+#   /scenarios/NAME/masks         "MASTER SLAVE": the interrupt masks are set
+#                                 to these first and put back afterwards
+#   /scenarios/NAME/state         both masks and the UARTs' registers are
+#                                 recorded just before and just after the run
+#                                 (results/NAME/state-before, state-after)
+#   /scenarios/NAME/pic-writes    the run is marked in QEMU's trace: A5 and 5A
+#                                 written to LPT1's data latch just before and
+#                                 just after it (qemu-test.sh reads the
+#                                 interrupt controllers' writes in between)
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -57,6 +102,16 @@ scenario() {
     echo integrity >/sys/kernel/security/lockdown
     cat /sys/kernel/security/lockdown >$out/lockdown
   fi
+  [ -f $settings/getty ] && start_getty "$(cat $settings/getty)"
+  found_masks=
+  if [ -f $settings/masks ]; then
+    found_masks=$(/qemu_pc_facts masks)
+    /qemu_pc_facts masks $(cat $settings/masks)
+  fi
+  [ -f $settings/state ] && /qemu_pc_facts state >$out/state-before
+  # No locale unless the scenario sets one.
+  environment="env -i PATH=/bin"
+  [ -f $settings/env ] && environment="$environment $(cat $settings/env)"
   # su from root asks no password; busybox's setpriv cannot change the user.
   run="sh -c"
   [ "$(cat $settings/as 2>/dev/null)" = nobody ] && run="su -s /bin/sh nobody -c"
@@ -65,15 +120,28 @@ scenario() {
   [ -f $settings/args ] && program="$program $(cat $settings/args)"
   chmod 0777 /work/$name
   cd /work/$name
+  [ -f $settings/pic-writes ] && /qemu_pc_facts mark A5
   if [ -f $settings/break ]; then
-    /break_in_port_work $program >$out/stdout 2>$out/stderr
+    signal=$(cat $settings/break)
+    $environment /break_in_port_work ${signal:+--signal $signal} $program >$out/stdout 2>$out/stderr
   elif [ -f $settings/to-port ]; then
-    $run "$program" >$report_port 2>$out/stderr
+    $environment $run "$program" >$report_port 2>$out/stderr
   else
-    $run "$program" >$out/stdout 2>$out/stderr
+    $environment $run "$program" >$out/stdout 2>$out/stderr
   fi
   echo $? >$out/exit
+  [ -f $settings/pic-writes ] && /qemu_pc_facts mark 5A
   cd /
+  [ -f $settings/state ] && /qemu_pc_facts state >$out/state-after
+  [ -n "$found_masks" ] && /qemu_pc_facts masks $found_masks
+  if [ -f $settings/getty ]; then
+    sed -i "s/process $getty_pid (/process GETTY (/g" $out/stderr
+    if kill -0 $getty_pid 2>/dev/null && [ "$(readlink /proc/$getty_pid/fd/0)" = /dev/$getty_line ]; then
+      echo "getty on $getty_line: running" >$out/getty
+    else
+      echo "getty on $getty_line: gone" >$out/getty
+    fi
+  fi
   [ -f /work/$name/TALVIREN.CFG ] && cp /work/$name/TALVIREN.CFG $out/
   log "scenario $name: exit $(cat $out/exit)"
 }

@@ -55,8 +55,9 @@ TEST(PortAccess, EachListedBaseGetsOffsetsZeroToSix) {
         {0x275, 7},
         {0x379, 1},
         {0x3BD, 1}}},
-      {"a base near the top wraps to port 0", listing({0xFFFC}),
-       withBoard({{0x0000, 3}, {0xFFFC, 4}})},
+      {"the highest base whose registers fit", listing({0xFFF8}), withBoard({{0xFFF8, 7}})},
+      {"a base whose registers would pass 0xFFFF is not granted", listing({0xFFF9, 0xFFFC}),
+       kBoard},
   };
   for (const Case& c : cases)
     EXPECT_EQ(runPortRanges(c.table), c.expected) << c.what;

@@ -1,6 +1,8 @@
 #!/bin/bash
-# The QEMU integration test: boots the guest (run-guest.sh), then holds what
-# zeltra did in each scenario against expected/<scenario>/.
+# The QEMU integration test: boots the guest twice at once (run-guest.sh),
+# once with the kernel's serial driver kept off the UARTs and once with it
+# owning them, then holds what zeltra did in each scenario against
+# expected/<scenario>/.
 #
 # Usage: qemu-test.sh GUEST_DIR BUSYBOX OUT_DIR PROGRAM...
 #   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, and zeltra-i386
@@ -8,9 +10,15 @@
 #   out.
 #
 # expected/<scenario>/ holds one file for every file the guest hands out for
-# that scenario, and no others: exit (the exit code), stderr, lockdown, as
-# they are; stdout.txt and TALVIREN.CFG.txt are the CP866, CR LF files
-# turned into UTF-8 with LF line ends (each line must have ended in CR LF).
+# that scenario, and no others: exit (the exit code), stderr, lockdown,
+# getty, as they are; pic-writes, the interrupt controllers' writes that
+# QEMU's trace shows during the run; stdout.txt, TALVIREN.CFG.txt,
+# state-before.txt and state-after.txt are the CR LF files turned into UTF-8
+# with LF line ends (each line must have ended in CR LF), from CP866, or from
+# UTF-8 for a scenario marked "utf8", which must be valid UTF-8. The
+# conversion from CP866 maps each byte to its own character and each CR LF
+# to LF, so stdout.txt holds the report's bytes exactly. A scenario with
+# "state" must also leave state-after.txt as state-before.txt.
 # Microsecond figures differ from run to run and read "#.##" (mask below).
 # A report line that hangs on the host's speed has its forms listed in
 # expected/<scenario>/timing-bound.txt, the form stdout.txt shows first:
@@ -45,53 +53,108 @@ if grep -qa '/ld-linux' "$busybox"; then
   exit 77
 fi
 
-# The scenarios whose program is at hand, in their order.
+# The scenarios whose program is at hand, in their order, each in the boot
+# its "boot" file names (uarts-free when it has none).
+boots=(uarts-free serial-driver)
 rm -rf "$out"
 mkdir -p "$out"
-scenarios=$out/scenarios
-cp -r "$here/scenarios" "$scenarios"
-: >"$scenarios/order"
+for boot in "${boots[@]}"; do
+  cp -r "$here/scenarios" "$out/scenarios-$boot"
+  : >"$out/scenarios-$boot/order"
+done
 for scenario in $(cat "$here/scenarios/order"); do
+  boot=uarts-free
+  [ -f "$here/scenarios/$scenario/boot" ] && boot=$(cat "$here/scenarios/$scenario/boot")
+  if [ ! -d "$out/scenarios-$boot" ]; then
+    echo "qemu-test: scenario $scenario names an unknown boot '$boot'" >&2
+    exit 1
+  fi
   wanted=zeltra
-  [ -f "$scenarios/$scenario/program" ] && wanted=$(cat "$scenarios/$scenario/program")
+  [ -f "$here/scenarios/$scenario/program" ] && wanted=$(cat "$here/scenarios/$scenario/program")
   for program in "${programs[@]}"; do
     if [ "${program##*/}" = "$wanted" ]; then
-      echo "$scenario" >>"$scenarios/order"
+      echo "$scenario" >>"$out/scenarios-$boot/order"
       continue 2
     fi
   done
   echo "qemu-test: scenario $scenario left out: no $wanted was built" >&2
 done
 
-"$here/run-guest.sh" "$guest_dir" "$busybox" "$scenarios" "$out/guest" "${programs[@]}" || exit 1
-out=$out/guest
-results=$out/results
-# One scenario's standard output went to the report port.
-for settings in "$scenarios"/*/to-port; do
-  scenario=$(basename "$(dirname "$settings")")
-  [ -d "$results/$scenario" ] && cp "$out/report.bin" "$results/$scenario/stdout"
+# Both guests at once: each is one emulated processor.
+pids=()
+for boot in "${boots[@]}"; do
+  "$here/run-guest.sh" "$guest_dir" "$busybox" "$boot" "$out/scenarios-$boot" "$out/guest-$boot" \
+    "${programs[@]}" &
+  pids+=($!)
+done
+booted=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || booted=1
+done
+[ "$booted" = 0 ] || exit 1
+
+# The interrupt controllers' writes between the two marks of each scenario
+# with "pic-writes", in order; fails unless every such scenario has exactly
+# one pair of marks around it.
+pic_writes_of() {
+  local guest=$1 marked=$2
+  awk -v marked="$marked" -v results="$guest/results" '
+    BEGIN { count = split(marked, name, " ") }
+    /^parallel_ioport_write .* addr 0x00 val 0xa5$/ {
+      if (open || ++window > count) { bad = 1; exit }
+      open = 1; file = results "/" name[window] "/pic-writes"; printf "" >file; next
+    }
+    /^parallel_ioport_write .* addr 0x00 val 0x5a$/ {
+      if (!open) { bad = 1; exit }
+      open = 0; close(file); next
+    }
+    open && /^pic_ioport_write / { print >file }
+    END { exit (bad || open || window != count) }' "$guest/trace.log"
+}
+
+for boot in "${boots[@]}"; do
+  guest=$out/guest-$boot
+  scenarios=$out/scenarios-$boot
+  marked=
+  for scenario in $(cat "$scenarios/order"); do
+    # The one scenario of a boot whose standard output went to the report port.
+    [ -f "$scenarios/$scenario/to-port" ] && cp "$guest/report.bin" "$guest/results/$scenario/stdout"
+    [ -f "$scenarios/$scenario/pic-writes" ] && marked="$marked $scenario"
+  done
+  if [ -n "$marked" ] && ! pic_writes_of "$guest" "$marked"; then
+    echo "qemu-test: $guest/trace.log does not mark each of$marked once" >&2
+    exit 1
+  fi
 done
 
-# CP866 text with CR LF line ends, as UTF-8 with LF; fails on a bare LF or a
-# last line without its end.
+# Text with CR LF line ends, CP866 unless ENCODING says otherwise, as UTF-8
+# with LF; fails on a bare LF, a last line without its end, or bytes that are
+# not text in that encoding.
 as_text() {
-  local file=$1
+  local file=$1 encoding=${2:-CP866}
   if [ -s "$file" ] && { [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" != 0d0a ] ||
        [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ]; }; then
     echo "qemu-test: $file has a line that does not end in CR LF" >&2
     return 1
   fi
-  iconv -f CP866 -t UTF-8 "$file" | sed -e 's/\r$//' -e 's/[0-9][0-9]*\.[0-9][0-9]/#.##/g'
+  if ! iconv -f "$encoding" -t UTF-8 "$file" >/dev/null 2>&1; then
+    echo "qemu-test: $file is not $encoding text" >&2
+    return 1
+  fi
+  iconv -f "$encoding" -t UTF-8 "$file" | sed -e 's/\r$//' -e 's/[0-9][0-9]*\.[0-9][0-9]/#.##/g'
 }
 
-# Brings results/<scenario>/ into the form of expected/<scenario>/.
+# Brings results/<scenario>/ into the form of expected/<scenario>/; SETTINGS
+# is the scenario's directory ("utf8" there: its report is UTF-8).
 normalise() {
-  local from=$1 to=$2 file name
+  local from=$1 to=$2 settings=$3 file name encoding=CP866
+  [ -f "$settings/utf8" ] && encoding=UTF-8
   mkdir -p "$to"
   for file in "$from"/*; do
     name=${file##*/}
     case $name in
-      stdout | TALVIREN.CFG) as_text "$file" >"$to/$name.txt" || return 1 ;;
+      stdout) as_text "$file" "$encoding" >"$to/$name.txt" || return 1 ;;
+      TALVIREN.CFG | state-before | state-after) as_text "$file" >"$to/$name.txt" || return 1 ;;
       *) cp "$file" "$to/$name" ;;
     esac
   done
@@ -107,23 +170,35 @@ hold_to_first_form() {
 
 failed=0
 actual=$out/actual
-rm -rf "$actual"
-for scenario in $(cat "$scenarios/order"); do
-  normalise "$results/$scenario" "$actual/$scenario" || failed=1
-  forms=$expected/$scenario/timing-bound.txt
-  if [ -f "$forms" ] && [ -f "$actual/$scenario/stdout.txt" ]; then
-    hold_to_first_form "$forms" "$actual/$scenario/stdout.txt" || failed=1
-  fi
-  if [ "${ZELTRA_UPDATE_EXPECTED:-}" = 1 ]; then
-    [ -f "$forms" ] && cp "$forms" "$actual/$scenario/"
-    rm -rf "$expected/$scenario"
-    mkdir -p "$expected"
-    cp -r "$actual/$scenario" "$expected/$scenario"
-    echo "qemu-test: updated expected/$scenario"
-  elif ! diff -ru -x timing-bound.txt "$expected/$scenario" "$actual/$scenario"; then
-    echo "qemu-test: scenario $scenario differs from expected/$scenario" >&2
-    failed=1
-  fi
+for boot in "${boots[@]}"; do
+  scenarios=$out/scenarios-$boot
+  results=$out/guest-$boot/results
+  for scenario in $(cat "$scenarios/order"); do
+    normalise "$results/$scenario" "$actual/$scenario" "$scenarios/$scenario" || failed=1
+    forms=$expected/$scenario/timing-bound.txt
+    if [ -f "$forms" ] && [ -f "$actual/$scenario/stdout.txt" ]; then
+      hold_to_first_form "$forms" "$actual/$scenario/stdout.txt" || failed=1
+    fi
+    # A run leaves the masks and every UART's registers as it found them:
+    # held here as well as in the expected files, so that taking new
+    # expectations cannot let a change slip through.
+    if [ -f "$scenarios/$scenario/state" ] &&
+       ! diff -u --label "before $scenario" --label "after $scenario" \
+         "$actual/$scenario/state-before.txt" "$actual/$scenario/state-after.txt"; then
+      echo "qemu-test: scenario $scenario left the controllers or a UART changed" >&2
+      failed=1
+    fi
+    if [ "${ZELTRA_UPDATE_EXPECTED:-}" = 1 ]; then
+      [ -f "$forms" ] && cp "$forms" "$actual/$scenario/"
+      rm -rf "$expected/$scenario"
+      mkdir -p "$expected"
+      cp -r "$actual/$scenario" "$expected/$scenario"
+      echo "qemu-test: updated expected/$scenario"
+    elif ! diff -ru -x timing-bound.txt "$expected/$scenario" "$actual/$scenario"; then
+      echo "qemu-test: scenario $scenario differs from expected/$scenario" >&2
+      failed=1
+    fi
+  done
 done
 [ "$failed" = 0 ] && [ "${ZELTRA_UPDATE_EXPECTED:-}" != 1 ] && echo "qemu-test: every scenario as expected"
 exit "$failed"

@@ -9,11 +9,20 @@
 // qemu_pc_facts state: prints the interrupt controllers' masks and the
 // registers of the four UARTs, before and after the diagnostic, to show what
 // a run leaves changed.
+//
+// qemu_pc_facts masks [MASTER SLAVE]: prints both masks as two hex bytes,
+// "FF FF", or sets them to MASTER and SLAVE (hex) and prints nothing.
+//
+// qemu_pc_facts mark BYTE: writes BYTE (hex) to LPT1's data latch, which no
+// run of the diagnostic writes and QEMU's trace of the parallel port shows:
+// two such writes mark a stretch of the trace.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
 #include "base/port_table.h"
+#include "hw/board_ports.h"
 #include "hw/pic_registers.h"
 #include "hw/uart_registers.h"
 #include "platform/linux/direct_port_io.h"
@@ -147,6 +156,47 @@ void printState(PortIo& io) {
   }
 }
 
+// A byte in hex ("7B", "ff"); false for anything else.
+bool parseByte(const char* text, uint8_t& value) {
+  char* end = nullptr;
+  unsigned long number = strtoul(text, &end, 16);
+  if (text[0] == '\0' || *end != '\0' || number > 0xFF)
+    return false;
+  value = static_cast<uint8_t>(number);
+  return true;
+}
+
+int masks(PortIo& io, int argc, char** argv) {
+  if (argc == 2) {
+    printf("%02X %02X\n", io.inByte(kPicMasterMask), io.inByte(kPicSlaveMask));
+    return 0;
+  }
+  uint8_t master = 0;
+  uint8_t slave = 0;
+  if (argc != 4 || !parseByte(argv[2], master) || !parseByte(argv[3], slave)) {
+    fprintf(stderr, "usage: qemu_pc_facts masks [MASTER SLAVE]\n");
+    return 2;
+  }
+  io.outByte(kPicMasterMask, master);
+  io.outByte(kPicSlaveMask, slave);
+  return 0;
+}
+
+int mark(PortIo& io, int argc, char** argv) {
+  uint8_t value = 0;
+  if (argc != 3 || !parseByte(argv[2], value)) {
+    fprintf(stderr, "usage: qemu_pc_facts mark BYTE\n");
+    return 2;
+  }
+  constexpr uint16_t kLpt1Data = kLpt1Base + kLptDataOffset;
+  if (linux_host::grantPortAccess({{kLpt1Data, 1}}) != linux_host::AccessRefusal::None) {
+    fprintf(stderr, "no access to the parallel port\n");
+    return 1;
+  }
+  io.outByte(kLpt1Data, value);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +213,10 @@ int main(int argc, char** argv) {
     printState(io);
     return 0;
   }
+  if (argc > 1 && strcmp(argv[1], "masks") == 0)
+    return masks(io, argc, argv);
+  if (argc > 1 && strcmp(argv[1], "mark") == 0)
+    return mark(io, argc, argv);
   const uint8_t savedMask = io.inByte(kPicMasterMask);
   io.outByte(kPicMasterMask, savedMask | 0x18);  // IRQ 3 and 4 masked: nothing acknowledges them
   requestLatch(io, "COM1", kCom1, 4);

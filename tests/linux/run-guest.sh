@@ -1,11 +1,12 @@
 #!/bin/bash
 # Boots the test guest under QEMU and collects what `zeltra` did there.
 #
-# Usage: run-guest.sh GUEST_DIR BUSYBOX SCENARIOS_DIR OUT_DIR PROGRAM...
+# Usage: run-guest.sh GUEST_DIR BUSYBOX BOOT SCENARIOS_DIR OUT_DIR PROGRAM...
 #   GUEST_DIR      kernel and modules from prepare-guest.sh
 #   BUSYBOX        a static busybox
+#   BOOT           uarts-free or serial-driver: the kernel command line (below)
 #   SCENARIOS_DIR  one directory per scenario (see guest-init.sh) and "order"
-#   OUT_DIR        receives report.bin, results/, console.log, qemu.log
+#   OUT_DIR        receives report.bin, results/, console.log, qemu.log, trace.log
 #   PROGRAM        static programs, each put in the guest's / by its name
 #
 # The guest is a PC with nothing but what the test names (-nodefaults): three
@@ -14,9 +15,23 @@
 # the echo port, whose character device is one FIFO that QEMU both writes and
 # reads, so what the UART transmits comes back to its receiver; nothing at
 # 2E8; LPT1 at 378; and a virtio serial controller whose ports carry the
-# results out. The kernel is told to leave the ISA UARTs alone
-# (8250.nr_uarts=0) and to use the virtio console. expected/README.md says
-# what each wiring fixes in the reports.
+# results out. expected/README.md says what each wiring fixes in the
+# reports. Both boots have the same wiring; they differ in the kernel's
+# command line:
+#
+#   uarts-free     8250.nr_uarts=0: the serial driver leaves the ISA UARTs
+#                  alone; the console is the virtio console.
+#   serial-driver  the driver owns the UARTs as ttyS0 to ttyS4, and ttyS0 (3F8)
+#                  is a kernel console besides the virtio console. It gets
+#                  five lines, not the four it presets at the PC's COM
+#                  addresses: with four, the UART at 2A0, which QEMU's ACPI
+#                  tables announce, takes ttyS0's place and 3F8 becomes ttyS3.
+#                  loglevel=1 keeps the kernel's messages off the consoles, so
+#                  the kernel does not write to 3F8 while a scenario reads it.
+#
+# QEMU's trace of the interrupt controllers' and the parallel port's writes
+# goes to trace.log (pic_ioport_write, parallel_ioport_write): the guest
+# marks a scenario's run there by writing LPT1's data latch (guest-init.sh).
 #
 # no_timer_check: at boot the kernel checks that the timer's interrupt
 # arrives through the I/O APIC by counting ticks over a fixed stretch of its
@@ -26,12 +41,18 @@
 # check the kernel always takes the I/O APIC, as on a quiet host.
 set -euo pipefail
 
-guest_dir=$1 busybox=$2 scenarios=$3 out=$4
-shift 4
+guest_dir=$1 busybox=$2 boot=$3 scenarios=$4 out=$5
+shift 5
+case $boot in
+  uarts-free) kernel_line="console=hvc0 8250.nr_uarts=0" ;;
+  serial-driver) kernel_line="console=ttyS0 console=hvc0 8250.nr_uarts=5 loglevel=1" ;;
+  *) echo "run-guest: unknown boot '$boot'" >&2; exit 1 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
-# A run takes about 10 s under software emulation on a quiet host and was
-# seen to take 35 s with every core busy; the bound is only a backstop that
-# ends a guest that hangs, with room for a slower, loaded machine.
+# The longer boot (uarts-free) takes about 11 s under software emulation on
+# a quiet host and up to 21 s with every core busy; the bound is only a
+# backstop that ends a guest that hangs, with room for a slower, loaded
+# machine.
 guest_timeout=${ZELTRA_GUEST_TIMEOUT:-480}
 
 rm -rf "$out"
@@ -63,7 +84,8 @@ status=0
 timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
   -kernel "$kernel" -initrd "$out/initramfs.cpio" \
-  -append "console=hvc0 8250.nr_uarts=0 no_timer_check panic=-1" \
+  -append "$kernel_line no_timer_check panic=-1" \
+  -d trace:pic_ioport_write,trace:parallel_ioport_write -D "$out/trace.log" \
   -chardev null,id=com1 -chardev null,id=com2 -chardev null,id=com3 \
   -chardev pipe,id=echo,path="$out/echo-port" -chardev null,id=lpt1 \
   -device isa-serial,index=0,chardev=com1 \

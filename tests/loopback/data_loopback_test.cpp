@@ -24,6 +24,8 @@ using test::waitTurn;
 
 constexpr uint16_t kBase = 0x2F8;
 constexpr uint16_t kLsr = kBase + 5;
+// LSR of an idle UART with nothing received: THRE and TEMT.
+constexpr uint8_t kNothingReceived = 0x60;
 
 // What writeDivisor does on its own, whatever the presence code makes of it.
 std::vector<Access> divisorWrite(uint16_t divisor) {
@@ -42,12 +44,13 @@ test::ScriptedPortIo scriptedUart() {
 
 TEST(EchoTestByteTest, SendsThenPollsLsrAndTimerThenReadsTheByte) {
   test::ScriptedPortIo io = scriptedUart();
-  io.queue(kLsr, {0x60, 0x61});
+  io.queue(kLsr, {kNothingReceived, 0x60, 0x61});
   queueTicks(io, {5, 9});
   io.queue(kBase, {0x00});
   EXPECT_TRUE(echoTestByte(io, kBase, 12));
 
   std::vector<Access> expected = divisorWrite(12);
+  append(expected, {in(kLsr, kNothingReceived)});  // the receiver is empty
   append(expected, {test::cli(), out(kBase, 0x00)});
   append(expected, test::timerStart());
   append(expected, waitTurn(kLsr, 0x60, 5));
@@ -55,6 +58,46 @@ TEST(EchoTestByteTest, SendsThenPollsLsrAndTimerThenReadsTheByte) {
   append(expected, {test::sti(), in(kBase, 0x00)});
   EXPECT_EQ(test::describe(io.accesses()), test::describe(expected));
   EXPECT_TRUE(io.interruptsEnabled());
+}
+
+// Characters waiting in the receiver before the byte is sent are read and
+// dropped first, at most 16 of them: the echo is the only character that
+// can end the wait.
+TEST(EchoTestByteTest, EmptiesTheReceiverBeforeSending) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> lsr;  // the receiver as the drain reads it
+    int rbrReads;
+  };
+  const std::vector<uint8_t> full(kReceiverDrainReads, 0x61);
+  const Case cases[] = {
+      {"empty", {0x60}, 0},
+      {"one character", {0x61, 0x60}, 1},
+      {"two, the second overrun", {0x63, 0x61, 0x60}, 2},
+      {"a full FIFO, or DR that never clears: 16 reads", full, 16},
+  };
+  for (const Case& c : cases) {
+    test::ScriptedPortIo io = scriptedUart();
+    io.queue(kLsr, c.lsr);
+    io.queue(kLsr, {0x61});  // the echo
+    queueTicks(io, {90});
+    io.queue(kBase, std::vector<uint8_t>(static_cast<size_t>(c.rbrReads), 0x41));
+    io.queue(kBase, {0x00});
+    EXPECT_TRUE(echoTestByte(io, kBase, 1)) << c.name;
+
+    std::vector<Access> expected = divisorWrite(1);
+    size_t drained = 0;
+    for (int k = 0; k < c.rbrReads; ++k) {
+      append(expected, {in(kLsr, c.lsr[drained++]), in(kBase, 0x41)});
+    }
+    if (drained < kReceiverDrainReads)
+      append(expected, {in(kLsr, c.lsr[drained])});  // nothing more waiting
+    append(expected, {test::cli(), out(kBase, 0x00)});
+    append(expected, test::timerStart());
+    append(expected, waitTurn(kLsr, 0x61, 90));
+    append(expected, {test::sti(), in(kBase, 0x00)});
+    EXPECT_EQ(test::describe(io.accesses()), test::describe(expected)) << c.name;
+  }
 }
 
 TEST(EchoTestByteTest, LsrRuleBoundAndReceivedByte) {
@@ -98,6 +141,7 @@ TEST(EchoTestByteTest, LsrRuleBoundAndReceivedByte) {
   };
   for (const Case& c : cases) {
     test::ScriptedPortIo io = scriptedUart();
+    io.queue(kLsr, {kNothingReceived});
     io.queue(kLsr, c.lsr);
     queueTicks(io, c.ticks);
     io.queue(kBase, {c.received});
@@ -110,7 +154,7 @@ TEST(EchoTestByteTest, LsrRuleBoundAndReceivedByte) {
       if (a.kind == Access::In && a.port == kBase)
         ++rbrReads;
     }
-    EXPECT_EQ(lsrReads, static_cast<int>(c.lsr.size())) << c.name;
+    EXPECT_EQ(lsrReads, 1 + static_cast<int>(c.lsr.size())) << c.name;
     EXPECT_EQ(rbrReads, c.readsRbr ? 1 : 0) << c.name;
     EXPECT_EQ(io.accesses().back().kind, c.readsRbr ? Access::In : Access::Sti) << c.name;
   }
@@ -128,7 +172,7 @@ TEST(EchoTestByteTest, DeadTimerEndsAtTheBackstopAsATimeOut) {
       if (a.kind == Access::In && a.port == kLsr)
         ++lsrReads;
     }
-    EXPECT_EQ(lsrReads, backstopTurns(kDataTimeoutTicks));
+    EXPECT_EQ(lsrReads, 1 + backstopTurns(kDataTimeoutTicks));  // with the empty receiver's
     EXPECT_EQ(io.accesses().back().kind, Access::Sti);
   }
 }
@@ -159,6 +203,7 @@ std::vector<uint16_t> divisorsWritten(const std::vector<Access>& accesses) {
 // Queues one step of the sweep: the byte comes back as `byte` at once, or
 // nothing comes back before the bound.
 void scriptStep(test::ScriptedPortIo& io, bool arrives, uint8_t byte = 0x00) {
+  io.queue(kLsr, {kNothingReceived});
   if (arrives) {
     io.queue(kLsr, {0x61});
     queueTicks(io, {90});

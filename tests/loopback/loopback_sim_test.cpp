@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/port_table.h"
 #include "code_page_text.h"
@@ -179,6 +180,49 @@ TEST(LoopbackSimTest, DamagedBytesDoNotPassTheDataLoopback) {
     EXPECT_EQ(o.port.dtrDsrOk + o.port.dtrRiOk + o.port.dtrDcdOk + o.port.rtsCtsOk, 4) << c.name;
     EXPECT_EQ(o.row, cp866Lines("COM1   нет     есть    есть   есть   есть  Не все исправно. \n"))
         << c.name;
+  }
+}
+
+// Characters waiting in the receiver when the run starts, which a modem or
+// terminal sent or a driver left in the FIFO, change nothing: the whole run
+// finds the baud rate and the verdict it finds without them. (A 16550A found
+// with its FIFOs off loses them when the FIFO test switches the FIFOs on.)
+TEST(LoopbackSimTest, CharactersWaitingInTheReceiverAreNotTakenForTheEcho) {
+  struct Case {
+    const char* name;
+    sim::UartModel model;
+    uint8_t fcr;
+    std::vector<uint8_t> received;
+    uint32_t maxGoodBaud;
+  };
+  const Case cases[] = {
+      {"16450, a terminal's A", sim::UartModel::Ns16450, 0x00, {0x41}, 0},
+      {"8250, two characters, an overrun", sim::UartModel::Ns8250, 0x00, {0x41, 0x0D}, 9600},
+      {"16450, a stale 00 and a slow cable", sim::UartModel::Ns16450, 0x00, {0x00}, 9600},
+      {"16550A with a full FIFO", sim::UartModel::Ns16550A, 0x01, std::vector<uint8_t>(16, 0x55),
+       57600},
+  };
+  for (const Case& c : cases) {
+    sim::LoopbackPlug plug = goodPlug();
+    plug.maxGoodBaud = c.maxGoodBaud;
+    sim::MachineDescription clean = pcWith(plug);
+    clean.serialPorts[0].model = c.model;
+    clean.serialPorts[0].registers.fcr = c.fcr;
+    sim::MachineDescription stale = clean;
+    stale.serialPorts[0].registers.received = c.received;
+
+    // The row up to the verdict: the delays after it depend on when the
+    // signal test starts, which the characters read first shift.
+    auto verdict = [](const sim::MachineDescription& d) {
+      test::WholeRun run = test::runWhole(d, {.portList = "3F8\r\n"});
+      std::vector<std::string> lines = run.lines();
+      auto row = std::find_if(lines.rbegin(), lines.rend(),
+                              [](const std::string& l) { return l.rfind("COM1 ", 0) == 0; });
+      return row == lines.rend() ? std::string() : row->substr(0, row->find('.') + 1);
+    };
+    const std::string expected = verdict(clean);
+    ASSERT_NE(expected.find("Порт исправен."), std::string::npos) << c.name << ": " << expected;
+    EXPECT_EQ(verdict(stale), expected) << c.name;
   }
 }
 

@@ -141,50 +141,93 @@ TEST(PortList, FullListStopsReadingAtTheSixteenthAddress) {
 struct FailureCase {
   const char* name;
   void (*arrange)(FakePortListFile&);
+  bool rewritten;  // the file ends as the default list; otherwise as it was
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PortListFileErrors : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(PortListFileErrors, SelectTheDefaultsAndRewriteTheFile) {
+// A file that cannot be opened is replaced. A read or close error may be
+// passing (a disk not ready yet), so the file keeps the list it holds and
+// only this run uses the defaults.
+TEST_P(PortListFileErrors, SelectTheDefaults) {
+  const FailureCase& c = GetParam();
   Host host;
   host.file.content = lines({"3F8", "2F8", "3E8"});
-  GetParam().arrange(host.file);
+  c.arrange(host.file);
+  const std::optional<std::string> asFound = host.file.content;
   EXPECT_EQ(host.load(), kDefaults);
-  EXPECT_EQ(host.file.content, kDefaultFile);
+  EXPECT_EQ(host.file.content, c.rewritten ? std::optional(kDefaultFile) : asFound);
+  EXPECT_EQ(host.file.creates, c.rewritten ? 1 : 0);
   EXPECT_EQ(host.console.output, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortListFileErrors,
-    testing::Values(FailureCase{"OpenFails", [](FakePortListFile& f) { f.failOpen = true; }},
-                    FailureCase{"ReadFailsAtOnce",
-                                [](FakePortListFile& f) { f.failReadAfter = 0; }},
-                    FailureCase{"ReadFailsPartWay",
-                                [](FakePortListFile& f) {
-                                  f.failReadAfter = 7;
-                                  f.readChunk = 2;
-                                }},
-                    FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }}),
+    testing::Values(
+        FailureCase{"OpenFails", [](FakePortListFile& f) { f.failOpen = true; }, true},
+        FailureCase{"ReadFailsAtOnce", [](FakePortListFile& f) { f.failReadAfter = 0; }, false},
+        FailureCase{"ReadFailsPartWay",
+                    [](FakePortListFile& f) {
+                      f.failReadAfter = 7;
+                      f.readChunk = 2;
+                    },
+                    false},
+        FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }, false},
+        FailureCase{"CloseFailsAfterAnEmptyFile",
+                    [](FakePortListFile& f) {
+                      f.content = std::string();
+                      f.failClose = true;
+                    },
+                    false}),
     [](const testing::TestParamInfo<FailureCase>& instance) {
       return std::string(instance.param.name);
     });
 
-TEST(PortList, ReadErrorAfterSixteenAddressesStillGivesTheDefaults) {
+TEST(PortList, CloseErrorAfterSixteenAddressesStillGivesTheDefaults) {
   Host host;
   host.file.content = distinctLines(16);
   host.file.failClose = true;
   EXPECT_EQ(host.load(), kDefaults);
   EXPECT_EQ(host.console.output, kFullListLine);
-  EXPECT_EQ(host.file.content, kDefaultFile);
+  EXPECT_EQ(host.file.content, distinctLines(16));
 }
 
-TEST(PortList, FileThatCannotBeWrittenStillGivesTheDefaults) {
-  for (bool failCreate : {true, false}) {
+TEST(PortList, DefaultListIsWrittenInOnePiece) {
+  Host host;
+  host.load();
+  EXPECT_EQ(host.file.content, kDefaultFile);
+  // open (refused), create, one write, close
+  EXPECT_EQ(host.file.operations, 4);
+}
+
+// However writing the default list fails, the run goes on with the
+// defaults, and the file is never left holding part of the list: the next
+// run would trust it and test fewer ports. An empty file gives the defaults
+// again.
+TEST(PortList, FileThatCannotBeWrittenIsNeverLeftCutShort) {
+  struct Case {
+    const char* name;
+    void (*arrange)(FakePortListFile&);
+    std::optional<std::string> after;
+  };
+  const Case cases[] = {
+      {"create fails", [](FakePortListFile& f) { f.failCreate = true; }, std::nullopt},
+      {"write fails at once", [](FakePortListFile& f) { f.failWriteAfter = 0; }, ""},
+      {"write fails part-way", [](FakePortListFile& f) { f.failWriteAfter = 10; }, ""},
+      {"write fails on the last byte", [](FakePortListFile& f) { f.failWriteAfter = 23; }, ""},
+      {"close of the written file fails",
+       [](FakePortListFile& f) { f.failCloseAfterWriting = true; }, ""},
+  };
+  for (const Case& c : cases) {
     Host host;
-    host.file.failCreate = failCreate;
-    host.file.failWrite = !failCreate;
-    EXPECT_EQ(host.load(), kDefaults);
-    EXPECT_EQ(host.console.output, "");
+    c.arrange(host.file);
+    EXPECT_EQ(host.load(), kDefaults) << c.name;
+    EXPECT_EQ(host.file.content, c.after) << c.name;
+    EXPECT_EQ(host.console.output, "") << c.name;
   }
 }
 
@@ -204,26 +247,41 @@ TEST(PortList, BannerWriteFailureIsForgottenAndRewritesNothing) {
   EXPECT_EQ(host.console.output, "after");
 }
 
-TEST(PortList, ConsoleBreakIsPolledBeforeEveryFileOperation) {
-  // Without a break: open, reads, close, create, four writes, close.
-  Host reference;
-  reference.file.content = std::string("0\r\n");
-  reference.file.readChunk = 1;
-  reference.load();
-  const int operations = reference.file.operations;
-  ASSERT_EQ(reference.control.polls, operations);
+// A console break at every poll in turn ends the run with 255 before the
+// next file operation, and leaves TALVIREN.CFG as it was found or holding the
+// whole default list: never a list cut short. Either way the next run lists
+// the four defaults, or the list the file held.
+TEST(PortList, ConsoleBreakNeverLeavesAListCutShort) {
+  const std::optional<std::string> asFound[] = {std::nullopt, std::string(), std::string("0\r\n"),
+                                                lines({"3F8", "2F8"})};
+  for (const std::optional<std::string>& content : asFound) {
+    Host reference;
+    reference.file.content = content;
+    reference.file.readChunk = 1;
+    const std::vector<uint16_t> listed = reference.load();
+    const int polls = reference.control.polls;
+    ASSERT_GE(polls, 2);
 
-  for (int poll = 1; poll <= operations; ++poll) {
-    Host host;
-    host.file.content = std::string("0\r\n");
-    host.file.readChunk = 1;
-    host.control.breakAtPoll = poll;
-    try {
-      host.load();
-      ADD_FAILURE() << "break at poll " << poll << " did not end the run";
-    } catch (const RunEnded& ended) {
-      EXPECT_EQ(ended.exitCode, 255);
-      EXPECT_EQ(host.file.operations, poll - 1) << "break at poll " << poll;
+    for (int poll = 1; poll <= polls; ++poll) {
+      SCOPED_TRACE(testing::Message() << "break at poll " << poll << " of " << polls << " with "
+                                      << testing::PrintToString(content));
+      Host host;
+      host.file.content = content;
+      host.file.readChunk = 1;
+      host.control.breakAtPoll = poll;
+      try {
+        host.load();
+        ADD_FAILURE() << "the break did not end the run";
+      } catch (const RunEnded& ended) {
+        EXPECT_EQ(ended.exitCode, 255);
+      }
+      EXPECT_EQ(host.control.polls, poll) << "polled after the break";
+      EXPECT_TRUE(host.file.content == content || host.file.content == kDefaultFile)
+          << "left " << testing::PrintToString(host.file.content);
+
+      Host next;
+      next.file.content = host.file.content;
+      EXPECT_EQ(next.load(), listed);
     }
   }
 }

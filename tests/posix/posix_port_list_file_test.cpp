@@ -66,6 +66,23 @@ TEST(PosixPortListFile, ReadsAnExistingFile) {
   EXPECT_EQ(file.read(nullptr, 1), -1);
 }
 
+// The file is read from the system in large blocks: requests of any size
+// get exactly the file's bytes across the blocks' edges, and a file opened
+// again is read from its start.
+TEST(PosixPortListFile, ReadsALongFileExactlyWhateverTheRequestSize) {
+  TempDir dir;
+  std::string content;
+  for (size_t k = 0; content.size() < 200'000; ++k)
+    content += std::to_string(k * 7919) + (k % 3 == 0 ? "\r\n" : "");
+  writeFile(dir / kPortListFileName, content);
+  PosixPortListFile file(dir.path().c_str());
+  for (uint16_t chunk : {uint16_t{1}, uint16_t{128}, uint16_t{255}}) {
+    ASSERT_TRUE(file.openForReading());
+    EXPECT_EQ(readAll(file, chunk), content) << "in requests of " << chunk;
+    EXPECT_TRUE(file.close());
+  }
+}
+
 TEST(PosixPortListFile, CreatesAMissingFileWithMode0644) {
   TempDir dir;
   mode_t oldMask = umask(022);

@@ -1,7 +1,8 @@
 // Over many random PCs (UART models, registers as a driver may have left
 // them, interrupt masks, port 0x61, plugs, shared lines), a run leaves every
 // UART as it found it. A failing case prints its seed; ZELTRA_RESTORE_SEED
-// replays one machine (ZELTRA_RESTORE_SHOW=1 prints its report, CP866),
+// replays one machine (with ZELTRA_RESTORE_DLAB=1 one of the second test;
+// ZELTRA_RESTORE_SHOW=1 prints its report, CP866),
 // ZELTRA_RESTORE_MACHINES sets how many are tried.
 #include <gtest/gtest.h>
 
@@ -30,7 +31,11 @@ struct RandomMachine {
   std::string portList;  // TALVIREN.CFG naming every UART and maybe an empty address
 };
 
-RandomMachine makeMachine(uint32_t seed) {
+// `dlabAsFound`: a UART whose random frame format has bit 7 set is found
+// with DLAB set, as a driver interrupted while it set the divisor leaves it;
+// otherwise DLAB is always clear. Either way the machines are the same in
+// everything else.
+RandomMachine makeMachine(uint32_t seed, bool dlabAsFound) {
   std::mt19937 random(seed);
   auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   RandomMachine m;
@@ -55,9 +60,8 @@ RandomMachine makeMachine(uint32_t seed) {
     port.card = pick(2) == 0 ? CardDesign::Common : CardDesign::Shareable;
     port.registers.divisor =
         static_cast<uint16_t>(pick(3) == 0 ? 1 + pick(0xFFFF) : 1u << pick(10));
-    // Any frame format, never DLAB: no driver leaves the divisor latch open.
     const uint8_t frame = static_cast<uint8_t>(random());
-    port.registers.lcr = static_cast<uint8_t>(frame & ~LCR_DLAB);
+    port.registers.lcr = static_cast<uint8_t>(dlabAsFound ? frame : frame & ~LCR_DLAB);
     port.registers.ier = static_cast<uint8_t>(pick(16));
     port.registers.mcr = static_cast<uint8_t>(pick(32));
     port.registers.scr = static_cast<uint8_t>(random());
@@ -75,9 +79,10 @@ RandomMachine makeMachine(uint32_t seed) {
   return m;
 }
 
-void checkRestored(uint32_t seed) {
-  SCOPED_TRACE("replay with ZELTRA_RESTORE_SEED=" + std::to_string(seed));
-  RandomMachine m = makeMachine(seed);
+void checkRestored(uint32_t seed, bool dlabAsFound) {
+  SCOPED_TRACE("replay with ZELTRA_RESTORE_SEED=" + std::to_string(seed) +
+               (dlabAsFound ? " ZELTRA_RESTORE_DLAB=1" : ""));
+  RandomMachine m = makeMachine(seed, dlabAsFound);
 
   const WholeRun run = runWhole(m.description, {.portList = m.portList});
 
@@ -104,15 +109,26 @@ uint32_t environmentNumber(const char* name, uint32_t fallback) {
   return value != nullptr ? static_cast<uint32_t>(std::strtoul(value, nullptr, 0)) : fallback;
 }
 
-TEST(RestoreProperty, EveryRandomMachineIsLeftAsFound) {
+void checkRandomMachines(bool dlabAsFound) {
   if (const char* seed = std::getenv("ZELTRA_RESTORE_SEED")) {
-    checkRestored(static_cast<uint32_t>(std::strtoul(seed, nullptr, 0)));
+    if (dlabAsFound == (std::getenv("ZELTRA_RESTORE_DLAB") != nullptr))
+      checkRestored(static_cast<uint32_t>(std::strtoul(seed, nullptr, 0)), dlabAsFound);
     return;
   }
   uint32_t machines = environmentNumber("ZELTRA_RESTORE_MACHINES", 300);
-  for (uint32_t seed = 1; seed <= machines && !HasFailure(); ++seed)
-    checkRestored(seed);
+  for (uint32_t seed = 1; seed <= machines && !::testing::Test::HasFailure(); ++seed)
+    checkRestored(seed, dlabAsFound);
   std::printf("random machines tried: %u\n", machines);
+}
+
+TEST(RestoreProperty, EveryRandomMachineIsLeftAsFound) {
+  checkRandomMachines(false);
+}
+
+// The same machines, but about half of their UARTs found with the divisor
+// latch open (LCR bit 7 set): the IER behind it is saved and put back as well.
+TEST(RestoreProperty, UartsFoundWithTheDivisorLatchOpenAreLeftAsFound) {
+  checkRandomMachines(true);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ lcr = 0x1B
 ier = 0x0F
 mcr = 0x1F
 scr = 0x55
+received = [0x41, 0x0D]
 [uart.plug]
 max_good_baud = 57600
 corrupt_mask = 0x20
@@ -87,7 +88,7 @@ TEST(Loader, ReadsEveryField) {
   LoadResult bad = parseMachine(text, "full.toml");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error->describe(),
-            "full.toml:47: uart[1].fcr: unknown key (known here: base, model, irq, card, "
+            "full.toml:48: uart[1].fcr: unknown key (known here: base, model, irq, card, "
             "external_inputs, registers, plug, faults)");
   text.erase(text.find("fcr = 0\n"), 8);
   LoadResult result = parseMachine(text, "full.toml");
@@ -118,6 +119,7 @@ TEST(Loader, ReadsEveryField) {
   EXPECT_EQ(a.registers.mcr, 0x1F);
   EXPECT_EQ(a.registers.fcr, 0x00);
   EXPECT_EQ(a.registers.scr, 0x55);
+  EXPECT_EQ(a.registers.received, (std::vector<uint8_t>{0x41, 0x0D}));
   ASSERT_TRUE(a.plug.has_value());
   EXPECT_EQ(a.plug->maxGoodBaud, 57600u);
   EXPECT_EQ(a.plug->corruptMask, 0x20);
@@ -199,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"WrongTypeTable", "pic = 3\n", 1, "pic", "expected a table"},
         BadCase{"OutOfRange", "[pic]\nmaster_mask = 256\n", 2, "pic.master_mask", "out of range"},
         BadCase{"NegativeTime", "[bus]\ntime_us = -1\n", 2, "bus.time_us", "out of range"},
-        BadCase{"ZeroBusTime", "[bus]\ntime_us = 0\n", 2, "bus.time_us", "above 0"},
+        BadCase{"ZeroBusTime", "[bus]\ntime_us = 0\n", 2, "bus.time_us",
+                "must be 0.1 to 4 microseconds"},
+        BadCase{"BusFasterThanIsa", "[bus]\ntime_us = 0.05\n", 2, "bus.time_us",
+                "out of range: must be 0.1 to 4 microseconds, the I/O cycles an ISA bus can have"},
+        BadCase{"BusSlowerThanIsa", "[bus]\ntime_us = 1e11\n", 2, "bus.time_us",
+                "must be 0.1 to 4 microseconds"},
         BadCase{"UnknownModel", "[[uart]]\nbase = 0x3F8\nmodel = \"16551\"\n", 3, "uart[0].model",
                 "not a UART model"},
         BadCase{"UnknownCard", "[[uart]]\nbase = 0x3F8\ncard = \"smart\"\n", 3, "uart[0].card",
@@ -214,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FcrOnA16450",
                 "[[uart]]\nbase = 0x3F8\nmodel = \"16450\"\nregisters = { fcr = 1 }\n", 4,
                 "uart[0].registers.fcr", "no FIFO control register"},
+        BadCase{
+            "ReceivedMoreThanAFifoHolds",
+            "[[uart]]\nbase = 0x3F8\n[uart.registers]\nreceived = [" + repeat("1, ", 16) + "1]\n",
+            4, "uart[0].registers.received", "17 bytes, at most 16"},
+        BadCase{"ReceivedNotAByte", "[[uart]]\nbase = 0x3F8\nregisters = { received = [256] }\n", 3,
+                "uart[0].registers.received[0]", "256 is not a byte"},
         BadCase{"InputsOutsideMsr", "[[uart]]\nbase = 0x3F8\nexternal_inputs = 0x11\n", 3,
                 "uart[0].external_inputs", "bits outside"},
         BadCase{"StuckWireLevel", "[[uart]]\nbase = 0x3F8\nplug = { dtr_ri = { stuck = 1 } }\n", 3,

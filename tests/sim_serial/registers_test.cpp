@@ -88,6 +88,43 @@ TEST_P(RegistersPerModel, RegistersAsFoundAreWhatTheProcessorReads) {
   EXPECT_EQ(state.scr, GetParam() == UartModel::Ns8250 ? 0xFF : 0x5A);
 }
 
+// A UART found with the divisor latch open, as a driver interrupted while it
+// set the baud rate leaves it: IER sits behind the latch with its own value.
+TEST_P(RegistersPerModel, RegistersAsFoundWithDlabSetKeepIerApart) {
+  SerialBench bench;
+  SerialPortConfig config = portConfig(GetParam());
+  config.registers.divisor = 0x0180;
+  config.registers.lcr = 0x83;
+  config.registers.ier = 0x05;
+  bench.add(config);
+  EXPECT_EQ(bench.in(LCR), 0x83);
+  EXPECT_EQ(bench.in(DLL), 0x80);
+  EXPECT_EQ(bench.in(DLM), 0x01);
+  UartState state = bench.state();
+  EXPECT_EQ(state.divisor, 0x0180);
+  EXPECT_EQ(state.ier, 0x05);
+  bench.out(LCR, 0x03);
+  EXPECT_EQ(bench.in(IER), 0x05);
+}
+
+// Characters nobody read before the run: a 16550A with its FIFOs on holds
+// them in order; any other receiver keeps the last and shows the overrun.
+TEST_P(RegistersPerModel, CharactersReceivedAsFoundWaitInTheReceiver) {
+  SerialBench bench;
+  SerialPortConfig config = portConfig(GetParam());
+  bool fifo = GetParam() == UartModel::Ns16550A;
+  config.registers.fcr = hasFcr(GetParam()) ? FCR_ENABLE : 0x00;
+  config.registers.received = {0x41, 0x42};
+  bench.add(config);
+  uint8_t lsr = bench.in(LSR);
+  EXPECT_EQ(lsr & (LSR_DR | LSR_OE), fifo ? LSR_DR : LSR_DR | LSR_OE);
+  if (fifo) {
+    EXPECT_EQ(bench.in(RBR), 0x41);
+  }
+  EXPECT_EQ(bench.in(RBR), 0x42);
+  EXPECT_EQ(bench.in(LSR)&LSR_DR, 0);
+}
+
 TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {
   SerialBench bench;
   bench.add(portConfig(GetParam()));

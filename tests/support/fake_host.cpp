@@ -51,17 +51,24 @@ bool FakePortListFile::create() {
 
 bool FakePortListFile::write(const uint8_t* bytes, uint16_t length) {
   ++operations;
-  if (mode_ != Mode::Writing || failWrite)
+  if (mode_ != Mode::Writing)
     return false;
-  content->append(reinterpret_cast<const char*>(bytes), length);
-  return true;
+  size_t take = length;
+  if (failWriteAfter >= 0) {
+    size_t limit = static_cast<size_t>(failWriteAfter);
+    take = std::min(take, content->size() < limit ? limit - content->size() : 0);
+  }
+  content->append(reinterpret_cast<const char*>(bytes), take);
+  return take == length;
 }
 
 bool FakePortListFile::close() {
   ++operations;
-  bool wasOpen = mode_ != Mode::Closed;
+  Mode was = mode_;
   mode_ = Mode::Closed;
-  return wasOpen && !failClose;
+  if (was == Mode::Reading)
+    return !failClose;
+  return was == Mode::Writing && !failCloseAfterWriting;
 }
 
 bool FakeRunControl::breakPending() {

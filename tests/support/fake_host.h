@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "base/run_ended.h"
 
 namespace zeltra::test {
 
-// Thrown by FakeRunControl::endRun so a test sees the run end.
-struct RunEnded {
-  uint8_t exitCode;
-};
+// FakeRunControl::endRun throws it, so a test sees the run end.
+using zeltra::RunEnded;
 
 class FakeConsole : public Console {
  public:
@@ -41,9 +40,12 @@ class FakePortListFile : public PortListFile {
   bool failOpen = false;
   // Reading fails once this many bytes have been delivered; -1 never.
   long failReadAfter = -1;
-  bool failClose = false;
+  bool failClose = false;  // closing after reading fails
   bool failCreate = false;
-  bool failWrite = false;
+  // Writing fails once this many bytes have been written, keeping those that
+  // fit; -1 never, 0 at the first byte.
+  long failWriteAfter = -1;
+  bool failCloseAfterWriting = false;
   // Bytes handed out per read() call.
   uint16_t readChunk = 128;
 

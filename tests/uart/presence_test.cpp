@@ -183,6 +183,20 @@ TEST(DetectUart, PutsBackTheDivisorHighByteAfterTheProbeWrite) {
   EXPECT_EQ(describe(latchWrites), describe(expected));
 }
 
+// A UART decodes eight ports from its base; for a base above 0xFFF8 some of
+// them would lie past 0xFFFF, and the 16-bit register arithmetic would wrap
+// round to the DMA controller at port 0. Such a base is never touched.
+TEST(DetectUart, NeverTouchesABaseWhoseRegistersPassTheTopOfThePortSpace) {
+  for (uint32_t base = 0xFFF9; base <= 0xFFFF; ++base) {
+    ScriptedPortIo io;
+    EXPECT_FALSE(detectUart(io, static_cast<uint16_t>(base))) << std::hex << base;
+    EXPECT_TRUE(io.accesses().empty()) << std::hex << base << ": " << describe(io.accesses());
+  }
+  ScriptedPortIo highest;
+  queueAnsweringUart(highest, 0xFFF8, 0x00, 0x03, 0x0C, 0x00);
+  EXPECT_TRUE(detectUart(highest, 0xFFF8));
+}
+
 TEST(DivisorLatch, ReadsHighThenLowAndPutsLcrBack) {
   ScriptedPortIo io;
   io.queue(reg(kBase, LCR), {0x1B});
@@ -312,6 +326,18 @@ TEST(RestorePorts, WritesNothingBackToAPortThatNoLongerAnswers) {
   restorePorts(io, table);
 
   EXPECT_EQ(describe(io.accesses()), describe(detectOnly(0xFF, 0x3E8)));
+}
+
+TEST(ProbeAndRestore, KeepTheirHandsOffABaseAtTheTopOfThePortSpace) {
+  ScriptedPortIo io;
+  PortTable table = tableOf({0xFFFD, 0x3F8});
+  probePorts(io, table);
+  table.ports[1].present = 1;  // as if it had answered
+  restorePorts(io, table);
+  EXPECT_EQ(table.ports[1].savedMcr, 0);
+  EXPECT_TRUE(accessesAt(io.accesses(), 0xFFFD).empty());
+  EXPECT_EQ(accessesAt(io.accesses(), 0x0000), AccessLog()) << "wrapped round to port 0";
+  EXPECT_FALSE(accessesAt(io.accesses(), 0x3F8).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -465,6 +466,37 @@ INSTANTIATE_TEST_SUITE_P(
         WholeRunCase{"SixteenPortsOnOneShareableLine", sixteen, sixteenProbes(), sixteenPairs(),
                      std::vector<bool>(16, true)}),
     [](const ::testing::TestParamInfo<WholeRunCase>& instance) { return instance.param.name; });
+
+// Bases FFF9 to FFFF keep their places in the list and read as no UART
+// there, without a single access: their registers would wrap round to the
+// DMA controller at ports 0 to 6.
+TEST(ProbeOnSimulatedPc, BasesAtTheTopOfThePortSpaceAreNeverTouched) {
+  std::string list;
+  for (const char* base : {"FFF9", "FFFA", "FFFB", "FFFC", "FFFD", "FFFE", "FFFF", "3F8"})
+    list += std::string(base) + "\r\n";
+
+  const WholeRun run = runWhole(machineNamed("typical"), {.portList = list, .trace = true});
+
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(section(lines, "-- Detected ports, irqs and FIFO ability --"),
+            (std::vector<std::string>{
+                "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc",
+                "COM8 03F8  04 есть   9600 off  off  on  on  on  on  on  on  off 0"}));
+  std::string touched;
+  std::istringstream trace(run.textTrace);
+  for (std::string line; std::getline(trace, line);) {
+    size_t at = line.find(" in  ");
+    if (at == std::string::npos)
+      at = line.find(" out ");
+    if (at == std::string::npos)
+      continue;
+    unsigned long port = std::stoul(line.substr(at + 5, 4), nullptr, 16);
+    if (port < 8 || port > 0xFFF8)
+      touched += line + "\n";
+  }
+  EXPECT_EQ(touched, "");
+}
 
 }  // namespace
 }  // namespace zeltra::test

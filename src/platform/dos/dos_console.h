@@ -13,8 +13,12 @@ class DosConsole final : public Console {
   // Asks DOS once (IOCTL 4400h on handle 1) and keeps the answer.
   bool isCharacterDevice() override;
 
-  // One int 21h write of the whole buffer to handle 1.
+  // One int 21h write of the whole buffer to handle 1; a break DOS finds
+  // during it on a character device ends the run there.
   bool write(const uint8_t* bytes, uint16_t length) override;
+
+ private:
+  int8_t characterDevice_ = -1;  // not asked yet
 };
 
 }  // namespace zeltra::dos

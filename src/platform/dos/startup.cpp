@@ -26,12 +26,18 @@ _start:
     # Plain 8086 code until the processor is known to be a 386 or later.
     zeltraRequire386 .Lnot386
 
-    # Function 30h: AL is the major version. 0 means DOS 1, which knows no
-    # handles; the critical-error answer "fail" needs DOS 3.
+    # Function 30h: AL is the major version, AH the minor one (3.10 gives 3
+    # and 10; DOS 1 gives 0 and knows no handles). The critical-error answer
+    # "fail" is offered from DOS 3.1 on; an older DOS takes it for "abort"
+    # and ends the program without its report.
     mov $0x3000, %ax
     int $0x21
     cmp $3, %al
     jb .LoldDos
+    ja .LdosKnown
+    cmp $10, %ah
+    jb .LoldDos
+.LdosKnown:
 
     # With less than 64 KB in our memory block, DOS should have put SP at the
     # block's end, but not every DOS does (DOSBox leaves it at FFFEh, beyond
@@ -76,7 +82,7 @@ _start:
 .LmessageNot386:
     .ascii "ZELTRA needs an 80386 processor or later.\r\n$"
 .LmessageOldDos:
-    .ascii "ZELTRA needs DOS 3.0 or later.\r\n$"
+    .ascii "ZELTRA needs DOS 3.1 or later.\r\n$"
 .LmessageNoMemory:
     .ascii "ZELTRA needs more free memory: unload resident programs.\r\n$"
 

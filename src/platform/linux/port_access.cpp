@@ -84,9 +84,12 @@ std::vector<PortRange> runPortRanges(const PortTable& table) {
   PortSet ports;
   addBoardPorts(ports);
   for (PortIndex i = 1; i <= table.count && i <= kMaxPorts; ++i) {
-    for (uint16_t offset = RBR; offset <= MSR; ++offset) {
-      ports.set(static_cast<uint16_t>(table.ports[i].base + offset));
-    }
+    // The diagnostic never touches a base whose registers would pass 0xFFFF.
+    uint16_t base = table.ports[i].base;
+    if (base > kHighestUartBase)
+      continue;
+    for (uint16_t offset = RBR; offset <= MSR; ++offset)
+      ports.set(base + offset);
   }
   return toRanges(ports);
 }

@@ -25,8 +25,8 @@ struct PortRange {
 // adjacent ports merged.
 std::vector<PortRange> boardPortRanges();
 
-// The board ports plus offsets RBR to MSR of every listed base (the address
-// arithmetic is 16-bit, as the core's, so a base near 0xFFFF wraps to 0).
+// The board ports plus offsets RBR to MSR of every listed base up to
+// kHighestUartBase; a higher base is never touched by the diagnostic.
 // Sorted, adjacent and overlapping ranges merged.
 std::vector<PortRange> runPortRanges(const PortTable& table);
 

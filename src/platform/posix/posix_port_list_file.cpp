@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace zeltra::posix {
 
 namespace {
@@ -66,19 +69,30 @@ bool PosixPortListFile::openForReading() {
     return false;
   }
   fd_ = fd;
+  blockPosition_ = blockFilled_ = 0;
   return true;
 }
 
 int16_t PosixPortListFile::read(uint8_t* buffer, uint16_t capacity) {
   if (fd_ < 0)
     return -1;
-  if (capacity > INT16_MAX)
-    capacity = INT16_MAX;
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer, capacity);
-  } while (got < 0 && errno == EINTR);
-  return got < 0 ? -1 : static_cast<int16_t>(got);
+  if (blockPosition_ == blockFilled_) {
+    if (!block_)
+      block_ = std::make_unique<uint8_t[]>(kBlockSize);
+    ssize_t got;
+    do {
+      got = ::read(fd_, block_.get(), kBlockSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+      return -1;
+    blockPosition_ = 0;
+    blockFilled_ = static_cast<size_t>(got);
+  }
+  size_t take = std::min({size_t{capacity}, blockFilled_ - blockPosition_, size_t{INT16_MAX}});
+  if (take != 0)
+    std::memcpy(buffer, block_.get() + blockPosition_, take);
+  blockPosition_ += take;
+  return static_cast<int16_t>(take);
 }
 
 bool PosixPortListFile::create() {

@@ -5,6 +5,10 @@
 // with the default list, and no other file is truncated or written.
 #pragma once
 
+#include <stddef.h>
+
+#include <memory>
+
 #include "base/platform.h"
 
 namespace zeltra::posix {
@@ -30,7 +34,9 @@ class PosixPortListFile final : public PortListFile {
   // file under the name counts as a file that cannot be opened.
   bool openForReading() override;
 
-  // Reads the next bytes, going on after signals.
+  // Reads the next bytes, going on after signals. The file is read from the
+  // system in large blocks and handed out from them, so a long file costs a
+  // system call per block, not per request.
   int16_t read(uint8_t* buffer, uint16_t capacity) override;
 
   // Creates the file (mode 0644 before the umask) or truncates the existing
@@ -45,9 +51,14 @@ class PosixPortListFile final : public PortListFile {
   bool close() override;
 
  private:
+  static constexpr size_t kBlockSize = size_t{1} << 16;
+
   int directoryFd_;
   bool ownsDirectory_;
   int fd_;
+  std::unique_ptr<uint8_t[]> block_;  // allocated at the first read
+  size_t blockPosition_ = 0;
+  size_t blockFilled_ = 0;
 };
 
 }  // namespace zeltra::posix

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/posix/posix_run_control.h"
 #include "base/run_ended.h"
+#include "platform/posix/posix_run_control.h"
 
 namespace zeltra::sim::cli {
 

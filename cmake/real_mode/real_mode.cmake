@@ -8,7 +8,11 @@
 #                          LINKER_SCRIPT ld BUDGET bytes SOURCES ...)
 # which compiles SOURCES, links them with LINKER_SCRIPT into OUTPUT (with
 # OUTPUT.elf and OUTPUT.map beside it), fails when OUTPUT exceeds BUDGET or
-# the code wants libgcc, and adds the target TARGET (built by default).
+# the code wants libgcc, and adds the target TARGET (built by default), and
+#   zeltra_real_mode_flat_code(OUTPUT file SOURCE file.S ORIGIN address)
+# which assembles SOURCE, 8086 code held to it by `.arch i8086`, into the
+# flat binary OUTPUT linked at ORIGIN; the assembler's warnings are errors,
+# so a conditional jump too far for the 8086 stops the build.
 
 # Set apart from the host build's flags: a sanitizer or a debug option of the
 # host build must not reach the 16-bit code.
@@ -85,4 +89,17 @@ function(zeltra_real_mode_image)
     COMMENT "Linking ${ARG_LABEL}"
     VERBATIM)
   add_custom_target(${ARG_TARGET} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()
+
+function(zeltra_real_mode_flat_code)
+  cmake_parse_arguments(ARG "" "OUTPUT;SOURCE;ORIGIN" "" ${ARGN})
+  get_filename_component(name ${ARG_SOURCE} NAME)
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND ${ZELTRA_REAL_MODE_CXX} -m16 -Wa,--fatal-warnings -c ${ARG_SOURCE} -o ${ARG_OUTPUT}.o
+    COMMAND ${ZELTRA_REAL_MODE_LINKER} -m elf_i386 -Ttext=${ARG_ORIGIN} --oformat binary -e _start
+            -o ${ARG_OUTPUT} ${ARG_OUTPUT}.o
+    DEPENDS ${ARG_SOURCE}
+    COMMENT "Assembling ${name}"
+    VERBATIM)
 endfunction()

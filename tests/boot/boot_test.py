@@ -20,7 +20,8 @@ follows from it; every other byte must match. That bytes really went round
 is shown by the echo server's count.
 
 Usage: boot_test.py --emulator qemu|bochs --case NAME --image zeltra.img
-                    --elf ZELTRA.BIN.elf --sim zeltra-sim [--keep DIR]
+                    --elf ZELTRA.BIN.elf --sim zeltra-sim
+                    --break-key-code break_key.bin [--keep DIR]
        boot_test.py --list-cases
 Exit status 0 pass, 1 fail, 77 skipped (no emulator).
 """
@@ -33,7 +34,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
@@ -42,7 +42,6 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import emulators  # noqa: E402
 from echo_server import EchoServer  # noqa: E402
 
-SKIP = 77
 COLUMNS = 80
 PAGE_ROWS = 24
 REPORT_FILE_SIZE = 32768
@@ -59,19 +58,31 @@ SAVED = "The report is saved as ZELTRA.TXT on the boot disk."
 RESTART = "Press Ctrl-Alt-Del to restart the PC."
 
 
+class Break:
+    """A break key that reaches the program when its run reaches the
+    function `symbol`: "ctrl-c", put into the BIOS keyboard buffer, or
+    "ctrl-break", pressed on the keyboard. The report then ends before the
+    first line that begins with `report_ends_before`."""
+
+    def __init__(self, key, symbol, report_ends_before):
+        self.key, self.symbol, self.report_ends_before = key, symbol, report_ends_before
+
+
 class Case:
-    def __init__(self, medium, port_list, port_list_after, break_before=None, memory_kb=None,
+    def __init__(self, medium, port_list, port_list_after, brk=None, memory_kb=None,
                  fragment_program=False):
         self.medium = medium                    # "floppy" or "disk"
         self.port_list = port_list              # TALVIREN.CFG on the image, None for none
         self.port_list_after = port_list_after  # what the run leaves there
-        self.break_before = break_before        # Ctrl-C when the run reaches this function
+        self.brk = brk                          # a Break, or None
         self.memory_kb = memory_kb              # what int 12h answers, when the case changes it
         self.fragment_program = fragment_program  # ZELTRA.BIN copied anew, in two pieces
 
 
 PRINT_SHARED_IRQ_SECTION = "_ZN6zeltra21printSharedIrqSectionERNS_12ReportWriterERKNS_9PortTableE"
+RUN_LOOPBACK_TESTS = "_ZN6zeltra16runLoopbackTestsERNS_6PortIoERNS_9PortTableEPNS_11RunObserverE"
 SHARED_IRQ_HEADING = "-- Check shared IRQ --"
+STATUS_TABLE_HEADING = "Port Base IRQ"
 
 CASES = {
     # The image as built: the four standard addresses.
@@ -88,7 +99,16 @@ CASES = {
     # Ctrl-C while the report is written: it is acted on at the first
     # console write of the shared-IRQ section, after the status table.
     "floppy_break_in_report": Case("floppy", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
-                                   break_before=PRINT_SHARED_IRQ_SECTION),
+                                   brk=Break("ctrl-c", PRINT_SHARED_IRQ_SECTION,
+                                             SHARED_IRQ_HEADING)),
+    # Ctrl-Break pressed on the keyboard as the loopback tests begin, every
+    # UART under test: the BIOS's keyboard handler notes it at once, and the
+    # program acts on it at its first console write after every port is put
+    # back, the status table's first line. The report ends after the banner
+    # and the first heading; COM1 still echoes, as the tests went on.
+    "hard_disk_ctrl_break_in_port_work": Case("disk", DEFAULT_PORT_LIST, DEFAULT_PORT_LIST,
+                                              brk=Break("ctrl-break", RUN_LOOPBACK_TESTS,
+                                                        STATUS_TABLE_HEADING)),
     # ZELTRA.BIN copied onto the stick anew, as a user updating it would:
     # a small file now holds its first cluster, so it lies in two pieces
     # (after the small file, and after ZELTRA.TXT) and the boot sector must
@@ -275,10 +295,11 @@ def simulated_report(sim, machine, port_list, folder):
     return result.stdout
 
 
-def cut_before(report, heading):
-    """The report as far as a break before `heading` lets it come."""
+def cut_before(report, line_start):
+    """The report as far as a break before the first line that begins with
+    `line_start` lets it come."""
     text = report.decode("cp866")
-    return text[:text.index(heading + "\r\n")].encode("cp866")
+    return text[:text.index("\r\n" + line_start) + 2].encode("cp866")
 
 
 def prepare_image(args, case, folder, failures):
@@ -329,6 +350,18 @@ def check_refusal(stops, image, case, echoed, failures):
     return failures
 
 
+def break_injection(args, brk):
+    if brk is None:
+        return None
+    address = symbol(args.elf, brk.symbol)
+    if brk.key == "ctrl-c":
+        return emulators.ctrl_c_at(address)
+    # The code that types the key goes just past the program's .bss, far
+    # below its stack.
+    scratch = (symbol(args.elf, "_end") + 15) & ~15
+    return emulators.CtrlBreak(address, scratch, args.break_key_code.read_bytes())
+
+
 def run_case(args, folder):
     case = CASES[args.case]
     run_emulator, echo_kind, machine_name = emulators.EMULATORS[args.emulator]
@@ -342,8 +375,7 @@ def run_case(args, folder):
         keys = []
     else:
         wait_address = symbol(args.elf, "zeltraWaitForKey")
-        injection = (emulators.ctrl_c_at(symbol(args.elf, case.break_before))
-                     if case.break_before else None)
+        injection = break_injection(args, case.brk)
         keys = KEYS
     echo = EchoServer(echo_kind)
     try:
@@ -356,8 +388,8 @@ def run_case(args, folder):
         return check_refusal(stops, image, case, echo.echoed, failures)
 
     report = simulated_report(args.sim, HERE / machine_name, case.port_list, folder)
-    if case.break_before:
-        report = cut_before(report, SHARED_IRQ_HEADING) + (BREAK_NOTE + "\r\n").encode()
+    if case.brk:
+        report = cut_before(report, case.brk.report_ends_before) + (BREAK_NOTE + "\r\n").encode()
     expected_log = report
     # The screen cannot show trailing blanks.
     expected = [line.rstrip() for line in
@@ -411,35 +443,13 @@ def main():
     parser.add_argument("--image", type=pathlib.Path)
     parser.add_argument("--elf", type=pathlib.Path)
     parser.add_argument("--sim", type=pathlib.Path)
+    parser.add_argument("--break-key-code", type=pathlib.Path)
     parser.add_argument("--keep", type=pathlib.Path, help="keep the run's files here")
     args = parser.parse_args()
     if args.list_cases:
         print(";".join(CASES))
         return 0
-    if args.keep:
-        shutil.rmtree(args.keep, ignore_errors=True)
-        args.keep.mkdir(parents=True)
-        folder_context = False
-        folder = args.keep.resolve()
-    else:
-        folder_context = True
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="zeltra-boot-"))
-    try:
-        failures = run_case(args, folder)
-    except emulators.EmulatorMissing as missing:
-        print(f"boot_test: skipped, {missing} is not installed")
-        return 1 if os.environ.get("ZELTRA_REQUIRE_EMULATORS") == "1" else SKIP
-    except RuntimeError as error:
-        failures = [str(error)]
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if folder_context:
-        if failures:
-            # The emulator's logs and the image stay for a look.
-            print(f"boot_test: the run's files are kept in {folder}")
-        else:
-            shutil.rmtree(folder, ignore_errors=True)
-    return 1 if failures else 0
+    return emulators.run_test("boot_test", args.keep, lambda folder: run_case(args, folder))
 
 
 if __name__ == "__main__":

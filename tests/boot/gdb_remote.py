@@ -3,35 +3,26 @@ it: QEMU's gdbstub stops the emulated PC at a breakpoint, lends its memory
 for reading and writing, and lets it run on.
 
 Packets are "$data#checksum", each acknowledged with "+"; QEMU's stop reply
-to "c" comes when a breakpoint is reached.
+to "c" comes when a breakpoint is reached (T05), or, after the interrupt
+byte 03h, wherever the PC was (T02).
 """
 
-import socket
 import time
+
+from unix_socket import SocketError, connect, receive
 
 
 class RemoteError(Exception):
     pass
 
 
-def connect(path, deadline):
-    """Connects to the Unix socket QEMU makes as it starts, waiting for it."""
-    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    while True:
-        try:
-            sock.connect(path)
-            return sock
-        except (FileNotFoundError, ConnectionRefusedError):
-            if time.monotonic() > deadline:
-                sock.close()
-                raise RemoteError(f"no socket at {path}") from None
-            time.sleep(0.05)
-
-
 class GdbRemote:
     def __init__(self, path, timeout):
         self.deadline = time.monotonic() + timeout
-        self.sock = connect(path, self.deadline)
+        try:
+            self.sock = connect(path, self.deadline)
+        except SocketError as error:
+            raise RemoteError(str(error)) from None
         self.buffer = b""
         self.breakpoints = []
         self.stopped_once = False
@@ -40,17 +31,10 @@ class GdbRemote:
         self.sock.close()
 
     def _receive_some(self):
-        left = self.deadline - time.monotonic()
-        if left <= 0:
-            raise RemoteError("the emulator did not answer in time")
-        self.sock.settimeout(left)
         try:
-            data = self.sock.recv(65536)
-        except socket.timeout:
-            raise RemoteError("the emulator did not answer in time") from None
-        if not data:
-            raise RemoteError("the emulator closed the connection")
-        self.buffer += data
+            self.buffer += receive(self.sock, self.deadline)
+        except SocketError as error:
+            raise RemoteError(str(error)) from None
 
     def _packet(self):
         """The next packet's data; acknowledges it."""
@@ -83,6 +67,11 @@ class GdbRemote:
             raise RemoteError(f"breakpoint at {address:#x} refused")
         self.breakpoints.append(address)
 
+    def clear_breakpoint(self, address):
+        if self.command(f"z0,{address:x},1") != "OK":
+            raise RemoteError(f"breakpoint at {address:#x} not cleared")
+        self.breakpoints.remove(address)
+
     def _set_all(self, kind):
         for address in self.breakpoints:
             if self.command(f"{kind}0,{address:x},1") != "OK":
@@ -101,14 +90,33 @@ class GdbRemote:
         self.stopped_once = True
         self._wait_for_stop()
 
-    def _wait_for_stop(self):
+    def resume(self):
+        """Lets the PC run on from where it stands, with no wait for a stop:
+        only `interrupt` may follow. The breakpoint it stands on, if any,
+        must have been cleared."""
+        self._send("c")
+        self.stopped_once = True
+
+    def interrupt(self):
+        """Stops the PC that `resume` let run, wherever it is."""
+        self.sock.sendall(b"\x03")
+        self._wait_for_stop(("T02", "S02"))
+
+    def _wait_for_stop(self, signals=("T05", "S05")):
         while True:
             reply = self._packet()
             if reply.startswith("O") and reply != "OK":
                 continue
-            if not reply.startswith(("T05", "S05")):
+            if not reply.startswith(signals):
                 raise RemoteError(f"unexpected stop: {reply}")
             return
+
+    def flags(self):
+        """EFLAGS of the stopped PC (register 9 of gdb's i386 layout)."""
+        reply = self.command("g")
+        if reply.startswith("E") or len(reply) < 80:
+            raise RemoteError(f"cannot read the registers: {reply}")
+        return int.from_bytes(bytes.fromhex(reply[72:80]), "little")
 
     def read(self, address, length):
         data = b""

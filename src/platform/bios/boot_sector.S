@@ -1,41 +1,65 @@
 # The boot sector of zeltra.img: a FAT12 volume whose root directory holds
 # ZELTRA.BIN, the diagnostic. The BIOS loads this sector to 0000:7C00 and
-# jumps to it with the boot drive in DL (00h for a floppy, 80h for a hard
-# disk or a USB stick booted as one). It finds ZELTRA.BIN in the root
-# directory, follows its cluster chain in the first FAT, loads it to
+# jumps to it with the boot drive in DL (00h for a floppy, 80h or above for
+# a hard disk or a USB stick booted as one). It finds ZELTRA.BIN in the
+# root directory, follows its cluster chain in the first FAT, loads it to
 # 1000:0000 and jumps there with the boot drive still in DL.
 #
-# The build keeps bytes 3 to 61 (the BIOS parameter block that mkfs.fat
-# wrote) and takes the jump and everything from offset 62 from here. The
-# code is plain 8086 code: the program's own start refuses a processor
-# older than the 386 with a message, which it could not do if this sector
-# had already crashed.
+# The sector is the volume's boot sector and the disk's master boot record
+# at once. The build keeps bytes 3 to 61 (the BIOS parameter block that
+# mkfs.fat wrote) and writes bytes 440 to 509: a disk signature and a
+# partition table whose one entry, marked active, describes this very
+# volume from sector 0 on. A floppy boot and a BIOS that treats the stick as
+# a floppy look only at the parameter block; a BIOS that treats the stick
+# as a hard disk, and many that will not offer a stick without an active
+# entry, want the table. Sector 0 is the only start that keeps this sector
+# the volume's boot sector, so both see the same volume and the code here
+# works either way (docs/boot-image.md says more). It must end before byte
+# 440: the assembler refuses it otherwise.
+#
+# The code is 8086 code (the assembler holds it to that): the program's
+# own start refuses a processor older than the 386 with a message, which it
+# could not do if this sector had already crashed.
 #
 # Sectors are read through the int 13h extensions where the BIOS has them
 # (function 41h says so), else by cylinder, head and sector with the
 # geometry the BIOS reports for the drive (function 08h), else with the
 # geometry in the parameter block. Each read is tried three times with a
 # drive reset in between, as floppy drives need.
+#
+# The parameter block's fields are not checked: no tool changes them
+# without writing a boot sector of its own over this one. ZELTRA.BIN, which
+# a user may replace, is: a broken chain or a file too big for its 64 KB
+# segment ends in the message, not in a jump into half a program.
 
     .code16
+    .arch i8086, nojumps
     .section .text
     .globl _start
 
     .set kRootBuffer, 0x0500      # root directory, up to 0x2100 for 224 entries
-    .set kFatBuffer, 0x2200       # the first FAT, 12 sectors at most
+    .set kFatBuffer, 0x2200       # the first FAT, 9 sectors on this volume
     .set kProgramSegment, 0x1000  # ZELTRA.BIN is loaded to 1000:0000
     .set kProgramLimit, 0x2000    # and may fill that 64 KB segment, no more
     .set kTries, 3
+    .set kTableStart, 0x1B8       # the disk signature, then the partition table
 
-    # Fields of the parameter block, at their offsets from 7C00h.
-    .set bytesPerSector, 0x7C0B
-    .set sectorsPerCluster, 0x7C0D
-    .set reservedSectors, 0x7C0E
-    .set fatCount, 0x7C10
-    .set rootEntries, 0x7C11
-    .set sectorsPerFat, 0x7C16
-    .set sectorsPerTrack, 0x7C18
-    .set headCount, 0x7C1A
+    # BP holds 7C00h throughout: the parameter block's fields at their
+    # offsets from it (BP addresses through SS, which is 0 like DS).
+    .set bytesPerSector, 0x0B
+    .set sectorsPerCluster, 0x0D
+    .set reservedSectors, 0x0E
+    .set fatCount, 0x10
+    .set rootEntries, 0x11
+    .set sectorsPerFat, 0x16
+    .set sectorsPerTrack, 0x18
+    .set headCount, 0x1A
+    .set driveNumber, 0x24        # the block's own field for the boot drive
+    # This sector's two variables, in the bytes of the maker's name (3 to
+    # 10), which nothing reads once the sector runs. Only the copy in
+    # memory changes; the disk is never written.
+    .set dataStart, 0x03          # first sector of cluster 2
+    .set useExtensions, 0x05      # 1 when function 42h reads this drive
 
 _start:
     jmp begin
@@ -50,11 +74,13 @@ begin:
     mov %ax, %es
     mov %ax, %ss
     mov $0x7C00, %sp
+    mov %sp, %bp
     sti
     cld
     # Some BIOSes jump here as 07C0:0000, others as 0000:7C00; all jumps
     # and calls below are relative and all data goes through DS, so either works.
-    mov %dl, drive
+    mov %dl, driveNumber(%bp)
+    mov %al, useExtensions(%bp)
 
     # Function 41h: BX=AA55h and bit 0 of CX (packet access) set when the
     # extended read (42h) works on this drive.
@@ -64,57 +90,49 @@ begin:
     jc askGeometry
     cmp $0xAA55, %bx
     jne askGeometry
-    test $1, %cl
-    jz askGeometry
-    movb $1, useExtensions
+    shr $1, %cl
+    jnc askGeometry
+    incb useExtensions(%bp)
 askGeometry:
     # Function 08h: the geometry the BIOS uses for this drive. A hard disk's
-    # differs from the floppy geometry in the parameter block. It points
-    # ES:DI at a floppy parameter table, so ES is kept.
+    # differs from the floppy geometry in the parameter block. It changes
+    # ES, which the code below sets before each use.
     mov $0x08, %ah
-    mov drive, %dl
-    push %es
+    mov driveNumber(%bp), %dl
     int $0x13
-    pop %es
     jc geometryKnown
     and $0x3F, %cx
     jz geometryKnown
-    mov %cx, sectorsPerTrack
+    mov %cx, sectorsPerTrack(%bp)
     mov %dh, %dl
     xor %dh, %dh
     inc %dx
-    mov %dx, headCount
+    mov %dx, headCount(%bp)
 geometryKnown:
 
-    # Root directory: right after the reserved sectors and the FATs.
-    mov fatCount, %al
-    cbw
-    mulw sectorsPerFat
-    add reservedSectors, %ax
-    mov %ax, %si                  # SI: first root directory sector
-    mov rootEntries, %ax
-    mov $4, %cl                   # 16 entries of 32 bytes to a 512-byte sector
+    # The root directory: 16 entries to a 512-byte sector, right after the
+    # reserved sectors and the FATs; the data area follows it.
+    mov rootEntries(%bp), %ax
+    mov $4, %cl
     shr %cl, %ax
-    mov %ax, %di                  # DI: root directory sectors
-    add %si, %ax
-    mov %ax, dataStart
-    cmpw $512, bytesPerSector
-    jne failed
-
-    mov %si, %ax
-    mov %di, %cx
+    xchg %ax, %cx
+    mov fatCount(%bp), %al
+    cbw
+    mulw sectorsPerFat(%bp)
+    add reservedSectors(%bp), %ax
     mov $(kRootBuffer >> 4), %bx
     call readSectors
+    mov %ax, dataStart(%bp)
 
     # Find the entry named ZELTRA.BIN among the root directory's entries.
     push %ds
     pop %es
-    mov rootEntries, %dx
+    mov rootEntries(%bp), %dx
     mov $kRootBuffer, %bx
 findEntry:
     mov %bx, %di
     mov $programName, %si
-    mov $11, %cx
+    mov $11, %cl                  # CH is 0: readSectors ends with CX = 0
     repe cmpsb
     je found
     add $32, %bx
@@ -122,17 +140,13 @@ findEntry:
     jnz findEntry
     jmp failed
 found:
-    mov 26(%bx), %ax              # first cluster
-    push %ax
-
-    mov reservedSectors, %ax
-    mov sectorsPerFat, %cx
-    cmp $12, %cx                  # a FAT12 FAT has at most 12 sectors
-    ja failed
+    push 26(%bx)                  # first cluster
+    mov reservedSectors(%bp), %ax
+    mov sectorsPerFat(%bp), %cx
     mov $(kFatBuffer >> 4), %bx
     call readSectors
-
     pop %ax
+
     mov $kProgramSegment, %bx
 loadCluster:
     cmp $2, %ax                   # 0 and 1 are no clusters: a broken chain
@@ -140,11 +154,11 @@ loadCluster:
     cmp $kProgramLimit, %bx
     jae failed
     push %ax
-    sub $2, %ax
-    mov sectorsPerCluster, %cl
-    xor %ch, %ch
+    dec %ax
+    dec %ax
+    mov sectorsPerCluster(%bp), %cl  # CH is still 0
     mul %cx
-    add dataStart, %ax
+    add dataStart(%bp), %ax
     call readSectors
     pop %ax
     # The next cluster: the 12-bit entry at byte offset cluster * 3 / 2.
@@ -157,57 +171,71 @@ loadCluster:
     mov $4, %cl
     shr %cl, %dx
 evenEntry:
-    and $0x0FFF, %dx
-    mov %dx, %ax
+    and $0x0F, %dh
+    xchg %dx, %ax
     cmp $0x0FF8, %ax
     jb loadCluster
 
-    mov drive, %dl
+    mov driveNumber(%bp), %dl
     ljmp $kProgramSegment, $0
 
+failed:
+    mov $message, %si
+    xor %bx, %bx                  # display page 0
+nextCharacter:
+    lodsb
+    test %al, %al
+    jz waitKey
+    mov $0x0E, %ah
+    int $0x10
+    jmp nextCharacter
+waitKey:
+    cbw                           # AH 0 (AL is 0): wait for a key
+    int $0x16
+    int $0x19
+
 # Reads CX sectors from sector AX of the drive to BX:0000 and on; returns
-# with BX past the last sector read. Ends at `failed` on a disk error.
+# with AX past the last sector read, BX past its data and CX = 0. Ends at
+# `failed` on a disk error.
 readSectors:
     push %ax
     push %cx
     mov $kTries, %di
 tryRead:
     push %ax
+    push %bx
     mov %bx, %es
-    cmpb $0, useExtensions
+    cmpb $0, useExtensions(%bp)
     je readByGeometry
     mov %ax, packetSector
     mov %bx, packetSegment
     mov $packet, %si
     mov $0x42, %ah
-    mov drive, %dl
-    int $0x13
-    jmp readDone
+    jmp readCall
 readByGeometry:
     # AX = sector: cylinder, head and sector (from 1) of the BIOS geometry.
     xor %dx, %dx
-    divw sectorsPerTrack
+    divw sectorsPerTrack(%bp)
     mov %dl, %cl
-    inc %cl
+    inc %cx
     xor %dx, %dx
-    divw headCount
+    divw headCount(%bp)
     mov %dl, %dh
     mov %al, %ch
     ror $1, %ah
     ror $1, %ah
     or %ah, %cl                   # cylinder bits 8 and 9 into CL bits 6 and 7
-    mov drive, %dl
-    push %bx
     xor %bx, %bx
     mov $0x0201, %ax
+readCall:
+    mov driveNumber(%bp), %dl
     int $0x13
     pop %bx
-readDone:
     pop %ax
     jnc readOne
     push %ax
     xor %ah, %ah                  # reset the drive and try again
-    mov drive, %dl
+    mov driveNumber(%bp), %dl
     int $0x13
     pop %ax
     dec %di
@@ -221,32 +249,10 @@ readOne:
     loop readSectors
     ret
 
-failed:
-    mov $message, %si
-nextCharacter:
-    lodsb
-    test %al, %al
-    jz waitKey
-    mov $0x0E, %ah
-    xor %bx, %bx                  # display page 0
-    int $0x10
-    jmp nextCharacter
-waitKey:
-    xor %ah, %ah
-    int $0x16
-    int $0x19
-
 programName:
     .ascii "ZELTRA  BIN"
 message:
-    .asciz "Cannot load ZELTRA.BIN. Press a key.\r\n"
-
-drive:
-    .byte 0
-useExtensions:
-    .byte 0
-dataStart:
-    .word 0
+    .asciz "Cannot load ZELTRA.BIN. Press a key."
 
 # Disk address packet of function 42h: one sector to packetSegment:0000.
 packet:
@@ -258,5 +264,7 @@ packetSegment:
 packetSector:
     .word 0, 0, 0, 0
 
-    .org 510
+    # The disk signature and the partition table, written by the build.
+    .org kTableStart
+    .fill 510 - kTableStart, 1, 0
     .byte 0x55, 0xAA

@@ -2,9 +2,11 @@
 """Builds zeltra.img: a 1.44 MB FAT12 floppy image that boots the diagnostic.
 
 mkfs.fat makes the file system; the boot sector's jump and code (ours) are
-merged around the parameter block mkfs.fat wrote; mtools copies in, in this
-order, so each file's clusters follow each other from the start of the data
-area:
+merged around the parameter block mkfs.fat wrote, and a partition table is
+added whose one active entry is the volume itself, from sector 0 on, so that
+sector 0 is a floppy's boot sector and a hard disk's master boot record at
+once; mtools copies in, in this order, so each file's clusters follow each
+other from the start of the data area:
   ZELTRA.BIN    the program, loaded by the boot sector
   TALVIREN.CFG  the port list, the four standard addresses
   ZELTRA.TXT    where each run saves its report, at a fixed size
@@ -22,6 +24,14 @@ import tempfile
 
 FLOPPY_KB = 1440
 PARAMETER_BLOCK = slice(3, 0x3E)
+VOLUME_ID = 0x5A454C54
+# Where the master boot record's fields lie: the disk signature (4 bytes and
+# 2 zero bytes), then four 16-byte partition entries, then 55AAh at 510.
+DISK_SIGNATURE = 0x1B8
+PARTITION_TABLE = 0x1BE
+TABLE_END = 0x1FE
+ACTIVE = 0x80
+TYPE_FAT12 = 0x01
 DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 NO_REPORT_YET = b"No report yet: boot a PC from this disk and ZELTRA saves its report here.\r\n"
 # Files get this time (2024-01-01 00:00), so two builds give the same image.
@@ -33,6 +43,40 @@ def report_file(text, size):
     if len(text) + 2 > size:
         sys.exit(f"make_image: {len(text)} bytes do not fit a report file of {size}")
     return text + b" " * (size - len(text) - 2) + b"\r\n"
+
+
+def chs(sector, sectors_per_track, heads):
+    """A partition entry's 3-byte address of `sector`: head; sector (from 1)
+    with cylinder bits 8 and 9 in bits 6 and 7; cylinder bits 0 to 7."""
+    cylinder, rest = divmod(sector, sectors_per_track * heads)
+    head, index = divmod(rest, sectors_per_track)
+    if cylinder > 1023:
+        sys.exit(f"make_image: sector {sector} lies beyond cylinder 1023")
+    return bytes([head, (index + 1) | (cylinder >> 8) << 6, cylinder & 0xFF])
+
+
+def master_boot_record(boot_sector):
+    """Bytes 440 to 509 of sector 0: the disk signature and a partition table
+    with one active FAT12 entry that covers the volume from sector 0 on, its
+    cylinder, head and sector fields in the parameter block's geometry.
+
+    Active, because many BIOSes offer a USB stick only with an active entry;
+    from sector 0, so that sector 0 stays the volume's boot sector for a
+    floppy boot; in the block's geometry, because a BIOS that treats the
+    stick as a hard disk may take its geometry from the entry's last sector.
+    A disk signature that is not 0 keeps systems from writing their own."""
+    def word(offset):
+        return int.from_bytes(boot_sector[offset:offset + 2], "little")
+
+    total = word(0x13) or int.from_bytes(boot_sector[0x20:0x24], "little")
+    sectors_per_track, heads = word(0x18), word(0x1A)
+    if int.from_bytes(boot_sector[0x1C:0x20], "little") != 0:
+        sys.exit("make_image: the volume must start at sector 0 (hidden sectors 0)")
+    entry = (bytes([ACTIVE]) + chs(0, sectors_per_track, heads) + bytes([TYPE_FAT12]) +
+             chs(total - 1, sectors_per_track, heads) +
+             (0).to_bytes(4, "little") + total.to_bytes(4, "little"))
+    return (VOLUME_ID.to_bytes(4, "little") + bytes(2) + entry +
+            bytes(TABLE_END - PARTITION_TABLE - len(entry)))
 
 
 def run(*command):
@@ -53,6 +97,8 @@ def main():
     boot = args.boot_sector.read_bytes()
     if len(boot) != 512 or boot[510:] != b"\x55\xaa":
         sys.exit(f"make_image: {args.boot_sector} is no boot sector")
+    if any(boot[DISK_SIGNATURE:TABLE_END]):
+        sys.exit(f"make_image: {args.boot_sector} has code where the partition table goes")
 
     image = args.output
     partial = image.with_suffix(".partial")
@@ -60,11 +106,12 @@ def main():
     # The standard 1.44 MB layout: 512-byte sectors, one per cluster, two
     # FATs, 224 root entries, media byte F0h, 18 sectors a track, 2 heads.
     run("mkfs.fat", "-C", "-F", "12", "-f", "2", "-r", "224", "-s", "1", "-S", "512",
-        "-M", "0xF0", "-g", "2/18", "-n", "ZELTRA", "-i", "5A454C54", "--invariant",
+        "-M", "0xF0", "-g", "2/18", "-n", "ZELTRA", "-i", f"{VOLUME_ID:08X}", "--invariant",
         str(partial), str(FLOPPY_KB))
     with open(partial, "r+b") as disk:
         written = bytearray(disk.read(512))
-        merged = boot[:3] + written[PARAMETER_BLOCK] + boot[0x3E:]
+        merged = boot[:3] + written[PARAMETER_BLOCK] + boot[0x3E:DISK_SIGNATURE]
+        merged += master_boot_record(merged) + boot[TABLE_END:]
         disk.seek(0)
         disk.write(merged)
 

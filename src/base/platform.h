@@ -78,7 +78,7 @@ struct Platform {
   Console& console;
   PortListFile& portList;
   RunControl& control;
-  // What phase H leaves in the interrupt controllers.
+  // What the end of the run leaves in the interrupt controllers.
   FinalControllerState finalControllers = FinalControllerState::BiosMasks;
 };
 

@@ -29,9 +29,9 @@ enum class FinalControllerState : uint8_t {
   AsFound,
 };
 
-// Phase H. With BiosMasks: leaves the master 8259A with IRQ 3, 4, 5 and 7
-// masked and no interrupt in service, and processor interrupts on; the slave
-// is untouched. With AsFound: touches neither controller.
+// The end of the run, once every UART is put back. With BiosMasks: leaves the master 8259A with IRQ
+// 3, 4, 5 and 7 masked and no interrupt in service, and processor interrupts on; the slave is
+// untouched. With AsFound: touches neither controller.
 void finishInterruptControllers(PortIo& io, FinalControllerState state);
 
 }  // namespace zeltra

@@ -60,7 +60,8 @@ std::string sixteenLines() {
   return content;
 }
 
-// Index just past phase H's sequence in the recorded accesses, or 0.
+// Index just past the end sequence on the interrupt controllers in the
+// recorded accesses, or 0.
 size_t endOfFinalSequence(const std::vector<Access>& accesses) {
   const std::vector<Access> sequence = {test::cli(), test::out(0x21, 0xA0), test::out(0x20, 0x20),
                                         test::sti(), test::out(0x21, 0xB8), test::out(0x20, 0x20)};
@@ -80,9 +81,10 @@ TEST(RunDiagnostic, FloatingBusRunPrintsTheBannerAndWritesTheDefaultList) {
   }
 }
 
-// The platform chooses phase H: under a kernel no controller port is
+// The platform chooses how the run ends on the interrupt controllers: under
+// a kernel no controller port is
 // written, and nothing else of the run changes.
-TEST(RunDiagnostic, UnderAKernelPhaseHWritesNoControllerPort) {
+TEST(RunDiagnostic, UnderAKernelTheEndWritesNoControllerPort) {
   FloatingBusPc dos;
   FloatingBusPc kernel;
   kernel.platform.finalControllers = FinalControllerState::AsFound;
@@ -182,7 +184,7 @@ TEST(RunDiagnostic, AnObserverIsToldWhereEachPhaseBeginsAndChangesNothing) {
   // No UART answers on a floating bus: no port's loopback steps.
   const size_t endOfH = endOfFinalSequence(pc.io.accesses());
   const std::vector<std::pair<RunPhase, size_t>> expected = {
-      {RunPhase::Presence, 0},  // the first access of the run is phase C's
+      {RunPhase::Presence, 0},  // the first access of the run is the presence test's
       {RunPhase::IrqAndFifo, observer.begun[1].second},
       {RunPhase::SharedIrq, observer.begun[1].second},
       {RunPhase::Loopback, observer.begun[1].second},

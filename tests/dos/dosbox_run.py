@@ -94,8 +94,8 @@ exit
 #     not show), so CD, DSR, CTS and RI are off.
 #   - Each UART drives its own line when OUT2 is on and it requests an
 #     interrupt, and the 8259A's IRR shows the request: IRQ 4 for 3F8h,
-#     IRQ 3 for 2F8h. No two present ports share a line, so phase E tests
-#     no pair and each IRQ is "used by COMn alone".
+#     IRQ 3 for 2F8h. No two present ports share a line, so the shared-IRQ
+#     test tries no pair and each IRQ is "used by COMn alone".
 #   - The dummy device loops nothing back, not even with the DTR and RTS
 #     the test raises: no byte returns at any baud rate and no status input
 #     follows an output, so every loopback cell is "нет" and the verdict is
@@ -197,7 +197,8 @@ class BreakAtEveryCall:
 # when it is full, when the port-list step begins (the banner, 64 bytes) and
 # at the end. So the first write to handle 1 is the banner, before any
 # hardware is touched, and the second comes once 512 bytes of the report are
-# buffered: in phases I to L, after every UART has been put back.
+# buffered: while the report proper is written, after every UART has been
+# put back.
 BUFFER_SIZE = 512
 
 # The test's own DOS programs, built from the .S files beside this script.

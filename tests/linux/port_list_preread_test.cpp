@@ -126,9 +126,9 @@ TEST(PortListPreread, AnOverlongFileReadsAsAReadError) {
 namespace zeltra::linux_host {
 namespace {
 
-// Phase A over the replay gives the table the reading pass computed the
-// grants from, and writes the default list where phase A over the file
-// itself would.
+// Loading the port list from the replay gives the table the reading pass
+// computed the grants from, and writes the default list where loading it
+// from the file itself would.
 TEST(PortListPreread, TheRunProperListsExactlyThePreReadPorts) {
   std::string sixteen;
   for (int k = 1; k <= 20; ++k)

@@ -252,7 +252,8 @@ TEST(LoopbackSimTest, SavedMcrWithDtrClearReportsThePlugsTrueDelay) {
   }
 }
 
-// The whole diagnostic, with the default port list: phase F starts timer 2
+// The whole diagnostic, with the default port list: the loopback tests start
+// timer 2
 // for a port it tests and leaves it gated on with the speaker off; bits it
 // does not use keep their value.
 TEST(LoopbackSimTest, TimerLeftRunningWithTheSpeakerOffOnlyWhenAPortWasTested) {

@@ -133,7 +133,7 @@ TEST(RunObserver, SeesEveryPhaseBeginAndChangesNoAccess) {
       EXPECT_GE(phases[i].at, phases[i - 1].at) << i;
     }
   }
-  EXPECT_EQ(phases.front().at, 0u);  // nothing touched a port before phase C
+  EXPECT_EQ(phases.front().at, 0u);  // nothing touched a port before the presence tests
   // COM1's loopback takes time: a byte at 2400 baud goes out and back.
   EXPECT_GT(phases[5].at - phases[4].at, 3'750'000u);
 }

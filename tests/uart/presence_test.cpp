@@ -305,7 +305,7 @@ TEST(RestorePorts, WritesTheSnapshotBackToAPortThatAnswersAgain) {
 }
 
 TEST(RestorePorts, LeavesAloneAnAddressThatAnswersOnlyNow) {
-  // No UART answered at 0x2F8 in phase C, so its snapshot is all zeros; one
+  // No UART answered at 0x2F8 in the first presence tests, so its snapshot is all zeros; one
   // answering now must not get divisor 0, MCR 0 and IER 0.
   ScriptedPortIo io;
   queueAnsweringUart(io, 0x2F8, 0x0B, 0x03, 0x0C, 0x00);

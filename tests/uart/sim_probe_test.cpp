@@ -83,7 +83,8 @@ PortTable tableFor(const MachineDescription& description) {
   return table;
 }
 
-// Phases B to E: probe, IRQ and FIFO detection, shared-IRQ test.
+// The run up to the loopback tests: results cleared, presence test and
+// snapshot, IRQ and FIFO detection, shared-IRQ test.
 PortTable probe(PortIo& io, const MachineDescription& description) {
   PortTable table = tableFor(description);
   clearResults(table);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hw/pic_registers.h"
 #include "sim/trace/time_axis.h"
 
 namespace zeltra::sim::cli {
@@ -12,19 +11,10 @@ namespace {
 
 static_assert(std::size(kPhaseNamings) == static_cast<size_t>(RunPhase::Report) + 1);
 
-// A card jumpered to IRQ 2 drives IRQ 9: on an AT the bus's IRQ 2 pin is
-// wired to the slave controller's input 1.
-constexpr uint8_t kIsaIrq2Line = 9;
-constexpr uint8_t kIrqLines = 16;
-
-std::string portScope(size_t index) {
-  return "COM" + std::to_string(index + 1);
-}
-
 // Index in the description of a port named as the traces name it, or none.
 std::optional<size_t> portIndex(const std::string& name, const MachineDescription& machine) {
   for (size_t i = 0; i < machine.serialPorts.size(); ++i) {
-    if (portScope(i) == name)
+    if (serialPortName(i) == name)
       return i;
   }
   return std::nullopt;
@@ -45,8 +35,8 @@ bool TimingDiagram::open(const CliOptions& options, const MachineDescription& ma
       continue;
     error = "--svg: the machine has no " + name +
             (count == 0 ? " (it has no serial ports)"
-                        : " (it has " + portScope(0) +
-                              (count > 1 ? " to " + portScope(count - 1) : "") + ")");
+                        : " (it has " + serialPortName(0) +
+                              (count > 1 ? " to " + serialPortName(count - 1) : "") + ")");
     return false;
   }
 
@@ -62,10 +52,8 @@ bool TimingDiagram::open(const CliOptions& options, const MachineDescription& ma
   std::vector<std::string> scopes;
   std::vector<uint8_t> lines;
   for (size_t index : shown_) {
-    scopes.push_back(portScope(index));
-    uint8_t irq = machine.serialPorts[index].irq;
-    if (irq == kCascadeIrq)
-      irq = kIsaIrq2Line;
+    scopes.push_back(serialPortName(index));
+    uint8_t irq = busLineOfJumper(machine.serialPorts[index].irq);
     if (irq != 0 && irq < kIrqLines && std::find(lines.begin(), lines.end(), irq) == lines.end())
       lines.push_back(irq);
   }
@@ -86,14 +74,14 @@ void TimingDiagram::attach(Machine& machine) {
   machine_ = &machine;
   std::vector<Out1Follower::Port> ports;
   for (size_t index : shown_)
-    ports.push_back({index, portScope(index)});
+    ports.push_back({index, serialPortName(index)});
   out1_->attach(machine, ports);
 }
 
 std::string TimingDiagram::portAt(uint16_t base) const {
   for (size_t i = 0; i < description_->serialPorts.size(); ++i) {
     if (description_->serialPorts[i].base == base)
-      return portScope(i);
+      return serialPortName(i);
   }
   char text[16];
   std::snprintf(text, sizeof text, "port %04X", base);
@@ -115,7 +103,7 @@ bool TimingDiagram::finish(Time end, std::vector<std::string>& messages) {
   TimingSvg::Span span = resolveWindow(window_, *svg_, end, problem);
   std::string shownPorts;
   for (size_t index : shown_)
-    shownPorts += (shownPorts.empty() ? "" : ", ") + portScope(index);
+    shownPorts += (shownPorts.empty() ? "" : ", ") + serialPortName(index);
   TimingSvg::Heading heading;
   heading.title = "zeltra-sim on " + description_->name +
                   (shownPorts.empty() ? std::string() : ": " + shownPorts);

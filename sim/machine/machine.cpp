@@ -18,7 +18,6 @@ namespace zeltra::sim {
 
 namespace {
 
-constexpr uint8_t kIrqLines = 16;
 constexpr uint8_t kSystemTimerIrq = 0;
 // Lines driven by chips on the board rather than by ISA cards: keyboard
 // controller, real-time clock, coprocessor. Their drivers hold them low
@@ -33,6 +32,14 @@ bool bitSet(uint16_t word, uint8_t bit) {
 }
 
 }  // namespace
+
+std::string serialPortName(size_t index) {
+  return "COM" + std::to_string(index + 1);
+}
+
+uint8_t busLineOfJumper(uint8_t jumper) {
+  return jumper == kCascadeIrq ? kIsaIrq2Redirect : jumper;
+}
 
 struct Machine::Impl {
   explicit Impl(const MachineDescription& d, SignalRecorder* r)
@@ -113,10 +120,10 @@ Machine::Machine(const MachineDescription& description, SignalRecorder* recorder
 
   for (size_t i = 0; i < d.serialPorts.size(); ++i) {
     const SerialPortConfig& config = d.serialPorts[i];
-    uint8_t irq = config.irq == kCascadeIrq ? kIsaIrq2Redirect : config.irq;
+    uint8_t irq = busLineOfJumper(config.irq);
     IrqLine* line = irq != 0 && irq < kIrqLines ? m.lines[irq].get() : nullptr;
     m.serialPorts.push_back(
-        std::make_unique<SerialPort>(m.bus, line, recorder, config, "COM" + std::to_string(i + 1)));
+        std::make_unique<SerialPort>(m.bus, line, recorder, config, serialPortName(i)));
   }
 
   // Lines some other device has been holding high since after the BIOS set

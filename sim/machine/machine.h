@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "sim/bus/bus.h"
 #include "sim/bus/irq_line.h"
@@ -13,6 +14,18 @@
 #include "sim/machine/machine_description.h"
 
 namespace zeltra::sim {
+
+// The IRQ lines of the PC/AT's two 8259As.
+inline constexpr uint8_t kIrqLines = 16;
+
+// The name traces give the serial port at this index of the description:
+// "COM1" for the first.
+std::string serialPortName(size_t index);
+
+// The line an ISA card jumpered to `jumper` drives: the same, but for IRQ 2,
+// whose bus pin an AT wires to the slave's input 1, IRQ 9. 0 and numbers past
+// the last line reach no line and come back unchanged.
+uint8_t busLineOfJumper(uint8_t jumper);
 
 class Machine {
  public:

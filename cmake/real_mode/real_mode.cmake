@@ -4,11 +4,16 @@
 # to its own object and linked by GNU ld into one flat image.
 #
 # Sets ZELTRA_REAL_MODE_WORKS (cached) and, when it is on, provides
-#   zeltra_real_mode_image(TARGET name LABEL text OUTPUT file
+#   zeltra_real_mode_image([TARGET name] LABEL text OUTPUT file
 #                          LINKER_SCRIPT ld BUDGET bytes SOURCES ...)
 # which compiles SOURCES, links them with LINKER_SCRIPT into OUTPUT (with
 # OUTPUT.elf and OUTPUT.map beside it), fails when OUTPUT exceeds BUDGET or
-# the code wants libgcc, and adds the target TARGET (built by default), and
+# the code wants libgcc, and adds the target TARGET (built by default). Give
+# no TARGET when OUTPUT goes into a file that another target of the same
+# folder makes: that target then builds OUTPUT, and nothing else does. (The
+# Makefiles generator gives every target the rules of all the custom outputs
+# it depends on in its folder, so two targets there would both run them, at
+# the same time under -j.) It also provides
 #   zeltra_real_mode_flat_code(OUTPUT file SOURCE file.S ORIGIN address)
 # which assembles SOURCE, 8086 code held to it by `.arch i8086`, into the
 # flat binary OUTPUT linked at ORIGIN; the assembler's warnings are errors,
@@ -88,7 +93,9 @@ function(zeltra_real_mode_image)
     DEPENDS ${objects} ${ARG_LINKER_SCRIPT} ${ZELTRA_REAL_MODE_LINK_SCRIPT}
     COMMENT "Linking ${ARG_LABEL}"
     VERBATIM)
-  add_custom_target(${ARG_TARGET} ALL DEPENDS ${ARG_OUTPUT})
+  if(ARG_TARGET)
+    add_custom_target(${ARG_TARGET} ALL DEPENDS ${ARG_OUTPUT})
+  endif()
 endfunction()
 
 function(zeltra_real_mode_flat_code)

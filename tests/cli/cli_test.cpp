@@ -155,6 +155,35 @@ TEST(ZeltraSimCli, ReadsThePortListFromTheRunDirectoryAndLeavesItAlone) {
   EXPECT_EQ(readFile(run.file("TALVIREN.CFG")), "3F8\r\n");
 }
 
+// ulimit -f 0 and no TALVIREN.CFG: writing the default list would grow a
+// file past the limit, which raises SIGXFSZ. Ignored, it is a failed write
+// like a full disk's: the report is whole, the run ends with 0, and the
+// file is left empty (never part of the list). A trace file fails the same
+// way, and the run says so with exit code 3.
+TEST(ZeltraSimCli, AFileSizeLimitMakesFailedWritesNotTheEndOfTheRun) {
+  TempDir plainCwd;
+  const std::string wholeReport = zeltraSim({"--encoding", "cp866"}, plainCwd).out;
+  ProcessOptions noFileSpace;
+  noFileSpace.fileSizeLimit = 0;
+  {
+    TempDir cwd;
+    ProcessResult result = runProcess(kZeltraSim, {"--encoding", "cp866"}, cwd.path(), noFileSpace);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, wholeReport);
+    EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), "");
+  }
+  {
+    TempDir cwd;
+    writeFile(cwd.file("TALVIREN.CFG"), kDefaultPortList);
+    ProcessResult result = runProcess(kZeltraSim, {"--encoding", "cp866", "--trace", "trace.txt"},
+                                      cwd.path(), noFileSpace);
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_EQ(result.err,
+              "zeltra-sim: writing the text trace trace.txt failed: the file is incomplete\n");
+    EXPECT_EQ(result.out, wholeReport);
+  }
+}
+
 // Bad command lines and machines that cannot be built: a message, exit
 // code 2, and nothing runs (no report, no port-list file).
 TEST(ZeltraSimCli, RefusesWhatItCannotRun) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,6 +88,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0)
       _exit(126);
+    if (options.fileSizeLimit >= 0) {
+      const rlim_t limit = static_cast<rlim_t>(options.fileSizeLimit);
+      struct rlimit sizeLimit = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &sizeLimit) != 0)
+        _exit(125);
+    }
     for (const std::string& change : options.environment) {
       size_t equals = change.find('=');
       if (equals == std::string::npos)

@@ -31,6 +31,8 @@ struct ProcessOptions {
   bool stdoutTerminal = false;
   // ...or this leaves it closed, as `>&-` in a shell does.
   bool stdoutClosed = false;
+  // The largest file the program may write (ulimit -f), in bytes; -1: no limit.
+  long fileSizeLimit = -1;
   // Changes to the environment the program inherits: "NAME=value" sets a
   // variable, a bare "NAME" removes it.
   std::vector<std::string> environment;

@@ -1,8 +1,10 @@
 #include "platform/posix/posix_run_control.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,6 +228,31 @@ TEST(PosixRunControl, ClosedPipeOnStandardOutputIsAFailedWriteNotTheEnd) {
     PosixConsole out(pipeEnds[1]);
     const uint8_t byte = 'x';
     bool written = out.write(&byte, 1);
+    PosixConsole(console).write(reinterpret_cast<const uint8_t*>("alive"), 5);
+    _exit(written ? 1 : 0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "alive");
+}
+
+// ulimit -f 0: a write that would grow a file past the limit raises SIGXFSZ,
+// whose default ends the process with a core dump; ignored, the write fails
+// with EFBIG like any other, and the run goes on.
+TEST(PosixRunControl, AFileOverTheSizeLimitIsAFailedWriteNotTheEnd) {
+  TempDir dir;
+  const std::string path = (dir / "out.txt").string();
+  ChildResult result = inChild([&](int console) {
+    PosixRunControl control;
+    if (!control.install())
+      _exit(98);
+    struct rlimit none = {0, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+      _exit(96);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+      _exit(95);
+    const uint8_t byte = 'x';
+    bool written = PosixConsole(fd).write(&byte, 1);
     PosixConsole(console).write(reinterpret_cast<const uint8_t*>("alive"), 5);
     _exit(written ? 1 : 0);
   });

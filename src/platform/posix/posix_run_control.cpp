@@ -43,7 +43,10 @@ bool PosixRunControl::install() {
       continue;
     installed = handle(signalNumber, noteConsoleBreak) && installed;
   }
-  return handle(SIGPIPE, SIG_IGN) && installed;
+  // A closed pipe and a file over the size limit (ulimit -f) make a write
+  // fail with EPIPE or EFBIG instead of killing the process mid-run.
+  installed = handle(SIGPIPE, SIG_IGN) && installed;
+  return handle(SIGXFSZ, SIG_IGN) && installed;
 }
 
 bool PosixRunControl::breakPending() {

@@ -32,11 +32,11 @@ class PosixRunControl : public RunControl {
  public:
   virtual ~PosixRunControl() = default;
 
-  // Installs the handlers of the break signals, and ignores SIGPIPE so that a
-  // closed pipe on standard output is a failed write, not the end of the
-  // process. The handlers do not restart system calls: a break interrupts a
-  // write that standard output holds up. Returns false when a handler could
-  // not be installed.
+  // Installs the handlers of the break signals, and ignores SIGPIPE and
+  // SIGXFSZ so that a closed pipe on standard output, or a file grown to the
+  // size limit, is a failed write, not the end of the process. The handlers
+  // do not restart system calls: a break interrupts a write that standard
+  // output holds up. Returns false when a handler could not be installed.
   bool install();
 
   // True once a break signal has arrived after install().

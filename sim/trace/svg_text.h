@@ -7,7 +7,10 @@
 namespace zeltra::sim {
 
 // `text` with &, <, >, " and ' written as entities, fit for element text and
-// for attribute values in double quotes.
+// for attribute values in double quotes. Taken as UTF-8: a character XML 1.0
+// does not allow (a control character other than tab, LF and CR, U+FFFE,
+// U+FFFF) becomes '?', and each byte that is not part of well-formed UTF-8
+// (a file name in another encoding, an encoded surrogate) becomes U+FFFD.
 std::string xmlEscape(const std::string& text);
 
 // A coordinate to one decimal place, without a trailing ".0".

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """zeltra-sim --svg as a user runs it: the picture is well-formed SVG 1.1,
-shows the signals and phases asked for, is the same bytes on every run, and
-the picture in docs/ is what the program draws today.
+whatever the machine's name, shows the signals and phases asked for, is the
+same bytes on every run, and the picture in docs/ is what the program draws
+today.
 
 Usage: check_svg.py ZELTRA_SIM DOCS_DIR
 """
@@ -146,6 +147,33 @@ def check_window_not_in_run(sim, work):
     picture(path, "a run broken off")
 
 
+def check_odd_names(sim, work):
+    # The title names the machine, or the description file when it has no
+    # name. A name with characters XML 1.0 leaves out (U+FFFE, U+FFFF, a
+    # control character) and a file name that is not UTF-8 (byte FF) still
+    # give well-formed XML.
+    machine = b'[[uart]]\nbase = 0x3F8\nirq = 4\n'
+    named = os.path.join(work, "odd-name.toml")
+    with open(named, "wb") as f:
+        f.write(b'name = "odd \\uFFFE \\uFFFF \\u0001 <&> name"\n' + machine)
+    nameless = os.path.join(os.fsencode(work), b"pc-\xff-latin1.toml")
+    with open(nameless, "wb") as f:
+        f.write(machine)
+    for description, what in ((os.fsencode(named), "a name with U+FFFE and U+FFFF"),
+                              (nameless, "a file name with byte FF")):
+        path = os.path.join(work, "odd.svg")
+        result = subprocess.run([os.fsencode(sim), b"--encoding", b"cp866", b"--machine",
+                                 description, b"--svg", os.fsencode(path)],
+                                cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=60)
+        if not check(result.returncode == 0, f"{what}: exit {result.returncode}: "
+                                             f"{result.stderr.decode(errors='replace')}"):
+            continue
+        parsed = picture(path, what)
+        check(parsed is not None and "COM1.DTR" in parsed[0], f"{what}: no COM1 rows")
+        os.remove(path)
+
+
 def check_usage_errors(sim, work):
     # What cannot be drawn is refused before anything runs: exit 2, a message,
     # no report, no picture.
@@ -199,6 +227,7 @@ def main():
         check_chosen_port_and_phase(sim, work)
         check_out1(sim, work)
         check_window_not_in_run(sim, work)
+        check_odd_names(sim, work)
         check_usage_errors(sim, work)
         check_docs_picture(sim, docs, work)
     for failure in failures:

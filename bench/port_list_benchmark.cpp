@@ -55,7 +55,7 @@ void BM_PortListOneLongLine(benchmark::State& state) {
     loadPortList(table, file, out);
     benchmark::DoNotOptimize(table.count);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_PortListOneLongLine)->Arg(64)->Unit(benchmark::kMillisecond);
 

@@ -241,7 +241,8 @@ TEST(ZeltraSimCli, RunsAMachineDescriptionFile) {
 // code page's table gives them.
 std::string cp866ToUtf8(const std::string& bytes) {
   std::string out;
-  for (unsigned char byte : bytes) {
+  for (char raw : bytes) {
+    const auto byte = static_cast<unsigned char>(raw);
     uint32_t code = byte;
     if (byte >= 0x80 && byte <= 0xAF)
       code = 0x0410 + (byte - 0x80);

@@ -130,39 +130,32 @@ def status_row(name, base, irq):
     return f"{name} {base}  {irq} есть   9600 off  off  off off off off off off off 0"
 
 
+def report_of(*ports):
+    """The report when these of DOSBox's UARTs answer, each (name, base, irq)
+    as the status table writes them, each alone on its line and no plug fitted."""
+    return (
+        BANNER
+        + [STATUS_HEADER] + [status_row(*port) for port in ports]
+        + ["-- Check shared IRQ --"]
+        + [f"IRQ{int(irq, 16)} использует только {name}" for name, _, irq in ports]
+        + LOOPBACK_HEADINGS
+        + [name + " " + NO_PLUG for name, _, _ in ports]
+        + LPT_AND_GAME_PORT
+    )
+
+
 # The default list 3F8h, 2F8h, 3E8h, 2E8h: COM1 and COM2 answer.
-DEFAULT_REPORT = (
-    BANNER
-    + [STATUS_HEADER, status_row("COM1", "03F8", "04"), status_row("COM2", "02F8", "03")]
-    + ["-- Check shared IRQ --", "IRQ4 использует только COM1", "IRQ3 использует только COM2"]
-    + LOOPBACK_HEADINGS
-    + ["COM1 " + NO_PLUG, "COM2 " + NO_PLUG]
-    + LPT_AND_GAME_PORT
-)
+DEFAULT_REPORT = report_of(("COM1", "03F8", "04"), ("COM2", "02F8", "03"))
 
 # The list 2F8h, 3E8h, 3F8h: entry n is COMn whatever its address, so 2F8h
 # is COM1 and 3F8h is COM3; COM2 (3E8h) has no UART and gets no line.
-OWN_LIST_REPORT = (
-    BANNER
-    + [STATUS_HEADER, status_row("COM1", "02F8", "03"), status_row("COM3", "03F8", "04")]
-    + ["-- Check shared IRQ --", "IRQ3 использует только COM1", "IRQ4 использует только COM3"]
-    + LOOPBACK_HEADINGS
-    + ["COM1 " + NO_PLUG, "COM3 " + NO_PLUG]
-    + LPT_AND_GAME_PORT
-)
+OWN_LIST_REPORT = report_of(("COM1", "02F8", "03"), ("COM3", "03F8", "04"))
 
 # Bases that reach the system board's ports (20h, the master interrupt
 # controller; 91h, whose MCR offset is the A20 gate at 92h) or the PCI
 # configuration ports (CF8h) are never probed: they keep their places in the
 # list and read as no UART, so 2F8h is COM4 and 3F8h is COM5.
-RESERVED_BASES_REPORT = (
-    BANNER
-    + [STATUS_HEADER, status_row("COM4", "02F8", "03"), status_row("COM5", "03F8", "04")]
-    + ["-- Check shared IRQ --", "IRQ3 использует только COM4", "IRQ4 использует только COM5"]
-    + LOOPBACK_HEADINGS
-    + ["COM4 " + NO_PLUG, "COM5 " + NO_PLUG]
-    + LPT_AND_GAME_PORT
-)
+RESERVED_BASES_REPORT = report_of(("COM4", "02F8", "03"), ("COM5", "03F8", "04"))
 
 # What the program writes when TALVIREN.CFG yields no address: 24 bytes.
 DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"

@@ -11,7 +11,7 @@
 #include "platform/bios/fat12_volume.h"
 #include "platform/bios/report_log.h"
 #include "platform/bios/vga_console.h"
-#include "platform/real_mode/real_mode_port_io.h"
+#include "platform/x86/metal_port_io.h"
 
 // The drive the BIOS booted from, as the boot sector passed it in DL.
 extern "C" uint8_t zeltraBootDrive;
@@ -31,7 +31,7 @@ extern "C" void zeltraMain() {
   bios::Fat12Volume volume(disk);
   bios::BiosPortListFile portList(volume);
   bios::BiosRunControl control(console, log, volume);
-  real_mode::RealModePortIo io;
+  x86::MetalPortIo io;
   Platform platform = {io, console, portList, control};
   control.endRun(runDiagnostic(platform));
 }

@@ -6,7 +6,7 @@
 #include "platform/dos/dos_port_list_file.h"
 #include "platform/dos/dos_run_control.h"
 #include "platform/dos/dos_services.h"
-#include "platform/real_mode/real_mode_port_io.h"
+#include "platform/x86/metal_port_io.h"
 
 // Called by the startup code with .bss zeroed and the stack set up.
 extern "C" [[noreturn]] void zeltraMain();
@@ -15,7 +15,7 @@ extern "C" void zeltraMain() {
   using namespace zeltra;
   dos::installBreakAndCriticalErrorHandlers();
 
-  real_mode::RealModePortIo io;
+  x86::MetalPortIo io;
   dos::DosConsole console;
   dos::DosPortListFile portList;
   dos::DosRunControl control;

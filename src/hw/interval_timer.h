@@ -15,11 +15,12 @@ struct Microseconds {
 };
 
 // Closes the gate and silences the speaker, loads a count of 65,536 in mode 4
-// and opens the gate: counting starts from zero. Call with interrupts off.
+// and opens the gate: counting starts from zero. Call inside an
+// UninterruptedSection.
 void startIntervalTimer(PortIo& io);
 
 // Returns the ticks counted since the last start, modulo 65,536, read
-// through the counter latch. Call with interrupts off.
+// through the counter latch. Call inside an UninterruptedSection.
 uint16_t elapsedTicks(PortIo& io);
 
 // Converts a tick count of the 1,193,180 Hz timer clock to microseconds,

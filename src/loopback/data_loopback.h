@@ -18,7 +18,7 @@ inline constexpr uint8_t kReceiverDrainReads = 16;
 // left it in the FIFO) cannot be taken for the echo.
 void emptyReceiver(PortIo& io, uint16_t base);
 
-// Empties the receiver, sends 0x00 at `divisor` and waits, interrupts off,
+// Empties the receiver, sends 0x00 at `divisor` and waits, uninterrupted,
 // for it to come back; true when it came back as 0x00 within the bound, with
 // no receive error.
 bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor);

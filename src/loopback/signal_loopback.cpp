@@ -13,29 +13,25 @@ uint8_t level(uint8_t msr, uint8_t input) {
   return (msr & input) != 0 ? 1 : 0;
 }
 
-// DTR edge: waits, interrupts off, until DSR, RI and DCD all differ from the
+// DTR edge: waits, uninterrupted, until DSR, RI and DCD all differ from the
 // snapshot taken just before the MCR write.
 WaitResult driveDtr(PortIo& io, uint16_t base, uint8_t mcr) {
-  io.disableInterrupts();
+  const UninterruptedSection section(io);
   uint8_t snapshot = io.inByte(base + MSR);
   io.outByte(base + MCR, mcr);
   startIntervalTimer(io);
-  WaitResult wait = waitFor(io, base + MSR, kSignalTimeoutTicks, [snapshot](uint8_t msr) {
+  return waitFor(io, base + MSR, kSignalTimeoutTicks, [snapshot](uint8_t msr) {
     return ((snapshot ^ msr) & MSR_DTR_INPUTS) == MSR_DTR_INPUTS;
   });
-  io.enableInterrupts();
-  return wait;
 }
 
-// RTS edge: waits, interrupts off, until CTS stands at `wantedCts`.
+// RTS edge: waits, uninterrupted, until CTS stands at `wantedCts`.
 WaitResult driveRts(PortIo& io, uint16_t base, uint8_t mcr, uint8_t wantedCts) {
-  io.disableInterrupts();
+  const UninterruptedSection section(io);
   io.outByte(base + MCR, mcr);
   startIntervalTimer(io);
-  WaitResult wait = waitFor(io, base + MSR, kSignalTimeoutTicks,
-                            [wantedCts](uint8_t msr) { return level(msr, MSR_CTS) == wantedCts; });
-  io.enableInterrupts();
-  return wait;
+  return waitFor(io, base + MSR, kSignalTimeoutTicks,
+                 [wantedCts](uint8_t msr) { return level(msr, MSR_CTS) == wantedCts; });
 }
 
 }  // namespace
@@ -50,10 +46,11 @@ void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i) {
   // The data test left DTR and RTS asserted. Put MCR back as found and let
   // the plug's inputs settle, so that both DTR writes below are real edges
   // whatever the saved DTR level is.
-  io.disableInterrupts();
-  io.outByte(base + MCR, saved);
-  pauseTicks(io, kSignalSettleTicks);
-  io.enableInterrupts();
+  {
+    const UninterruptedSection section(io);
+    io.outByte(base + MCR, saved);
+    pauseTicks(io, kSignalSettleTicks);
+  }
 
   // DTR to the level opposite the saved one: each input is judged by its
   // level, also after a time-out.

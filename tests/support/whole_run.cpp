@@ -1,6 +1,7 @@
 #include "whole_run.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,11 +33,11 @@ class CountingPortIo final : public PortIo {
   }
   void disableInterrupts() override {
     note();
-    inner_.disableInterrupts();
+    innerSection_.emplace(inner_);
   }
   void enableInterrupts() override {
     note();
-    inner_.enableInterrupts();
+    innerSection_.reset();
   }
 
   uint64_t accesses = 0;
@@ -50,6 +51,7 @@ class CountingPortIo final : public PortIo {
   }
 
   PortIo& inner_;
+  std::optional<UninterruptedSection> innerSection_;
   const FakeRunControl& control_;
 };
 

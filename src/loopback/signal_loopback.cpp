@@ -8,6 +8,18 @@ namespace zeltra {
 
 namespace {
 
+// The three inputs a plug wires to DTR, each with the flag it decides.
+struct DtrInput {
+  uint8_t msrBit;
+  uint8_t PortState::*followed;
+};
+
+constexpr DtrInput kDtrInputs[] = {
+    {MSR_DSR, &PortState::dtrDsrOk},
+    {MSR_RI, &PortState::dtrRiOk},
+    {MSR_DCD, &PortState::dtrDcdOk},
+};
+
 // The MSR level (0 or 1) of one input.
 uint8_t level(uint8_t msr, uint8_t input) {
   return (msr & input) != 0 ? 1 : 0;
@@ -55,16 +67,14 @@ void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i) {
   // DTR to the level opposite the saved one: each input is judged by its
   // level, also after a time-out.
   WaitResult wait = driveDtr(io, base, saved ^ MCR_DTR);
-  port.dtrDsrOk = level(wait.value, MSR_DSR) != savedDtr;
-  port.dtrRiOk = level(wait.value, MSR_RI) != savedDtr;
-  port.dtrDcdOk = level(wait.value, MSR_DCD) != savedDtr;
+  for (const DtrInput& input : kDtrInputs)
+    port.*input.followed = level(wait.value, input.msrBit) != savedDtr;
   port.dtrDelayTicks = wait.ticks;
 
   // DTR back: each input must follow it back too.
   wait = driveDtr(io, base, saved);
-  port.dtrDsrOk = port.dtrDsrOk && level(wait.value, MSR_DSR) == savedDtr;
-  port.dtrRiOk = port.dtrRiOk && level(wait.value, MSR_RI) == savedDtr;
-  port.dtrDcdOk = port.dtrDcdOk && level(wait.value, MSR_DCD) == savedDtr;
+  for (const DtrInput& input : kDtrInputs)
+    port.*input.followed = port.*input.followed && level(wait.value, input.msrBit) == savedDtr;
   if (port.dtrDelayTicks < wait.ticks)
     port.dtrDelayTicks = wait.ticks;
 

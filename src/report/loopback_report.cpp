@@ -96,9 +96,9 @@ void printLoopbackSection(ReportWriter& out, const PortTable& table) {
     const bool anyOk = dataOk || port.rtsCtsOk || port.dtrDsrOk || port.dtrRiOk || port.dtrDcdOk;
     if (allOk) {
       out.text(CP866("Порт исправен. "));
-      out.microseconds(ticksToMicroseconds(port.dtrDelayTicks));
+      out.microseconds(ticksToHundredthsOfMicrosecond(port.dtrDelayTicks));
       out.text(CP866("/"));
-      out.microseconds(ticksToMicroseconds(port.rtsDelayTicks));
+      out.microseconds(ticksToHundredthsOfMicrosecond(port.rtsDelayTicks));
       out.text(CP866(" мкс"));
     } else if (anyOk) {
       out.text(CP866("Не все исправно. "));

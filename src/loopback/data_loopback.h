@@ -9,6 +9,7 @@
 namespace zeltra {
 
 inline constexpr uint16_t kPretestDivisor = 48;  // 2400 baud
+// 8.38 ms: more than the longest frame sent, 12 bit times at 1,800 baud (6.67 ms).
 inline constexpr uint16_t kDataTimeoutTicks = 10000;
 // The most characters a receiver holds: a 16550A's receive FIFO.
 inline constexpr uint8_t kReceiverDrainReads = 16;

@@ -31,7 +31,7 @@ struct FloatingBusPc {
   FakeConsole console;
   FakePortListFile file;
   FakeRunControl control;
-  Platform platform{io, console, file, control};
+  Platform platform{io, console, file, control, FinalControllerState::BiosMasks};
 
   // Every poll notes how much output and how many port accesses there had been.
   FloatingBusPc() {

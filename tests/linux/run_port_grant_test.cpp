@@ -113,8 +113,8 @@ TEST(RunPortGrant, HoldsEveryPortARunTouchesAndNothingElse) {
     board.set(port);
   for (size_t port = 0; port < board.size(); ++port) {
     EXPECT_EQ(boardTouched.test(port), board.test(port))
-        << "fixed port " << hex(port) << (board.test(port) ? " granted, never touched"
-                                                           : " touched, not on the board list");
+        << "fixed port " << hex(port)
+        << (board.test(port) ? " granted, never touched" : " touched, not on the board list");
   }
 }
 

@@ -14,13 +14,19 @@
 
 include(CheckCXXSourceCompiles)
 
+# No sanitizer or other instrumentation of the host build reaches the check:
+# it would bring in its run-time library.
 set(ZELTRA_CORE_CHECK_FLAGS
-  -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdinc++ -fno-pic)
+  -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdinc++ -fno-pic
+  -fno-sanitize=all)
 set(core_check_ld_flags -r)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|i[3-6]86|AMD64)$")
   # 32-bit code wants helpers for 64-bit division, as the 16-bit build does.
+  # Compiled only, never linked: no 32-bit C library is needed.
   set(CMAKE_REQUIRED_FLAGS "-m32 -march=i386 -ffreestanding -nostdinc++")
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
   check_cxx_source_compiles("#include <stdint.h>\nint main() { return 0; }" ZELTRA_CORE_CHECK_M32)
+  unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
   unset(CMAKE_REQUIRED_FLAGS)
   if(ZELTRA_CORE_CHECK_M32)
     list(APPEND ZELTRA_CORE_CHECK_FLAGS -m32 -march=i386)
@@ -44,7 +50,8 @@ endforeach()
 
 add_library(zeltra_core_freestanding_check OBJECT ${ZELTRA_CORE_SOURCES} ${header_units})
 target_include_directories(zeltra_core_freestanding_check PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(zeltra_core_freestanding_check PRIVATE ${ZELTRA_CORE_CHECK_FLAGS})
+# Set, not added to: the directory's options (the sanitizers) stay out.
+set_property(TARGET zeltra_core_freestanding_check PROPERTY COMPILE_OPTIONS ${ZELTRA_CORE_CHECK_FLAGS})
 target_link_libraries(zeltra_core_freestanding_check PRIVATE zeltra_warnings)
 
 set(core_alone ${CMAKE_BINARY_DIR}/core_check/core_alone.o)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "hw/uart_registers.h"
 #include "sim/bus/scheduler.h"
 
 namespace zeltra::sim {
@@ -49,7 +50,7 @@ struct UartRegisters {
 };
 
 // The most characters a receiver can hold: a 16550A's receive FIFO.
-inline constexpr size_t kMaxReceivedAsFound = 16;
+inline constexpr size_t kMaxReceivedAsFound = kUart16550AFifoDepth;
 
 // One wire of a loopback plug, from an output pin to an input pin.
 struct PlugWire {

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "hw/uart_registers.h"
+
 namespace zeltra::sim {
 
 template <typename T>
 class UartFifo {
  public:
-  static constexpr uint8_t kCapacity = 16;
+  static constexpr uint8_t kCapacity = kUart16550AFifoDepth;
 
   // Entries held; the oldest; the newest (the caller checks there is one).
   bool empty() const { return count_ == 0; }

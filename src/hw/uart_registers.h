@@ -114,6 +114,11 @@ inline constexpr uint8_t MSR_DTR_INPUTS = MSR_DSR | MSR_RI | MSR_DCD;
 
 inline constexpr uint16_t SCR = 7;  // In/Out: scratch (not on the 8250)
 
+// ---- FIFO depth ----------------------------------------------------------
+
+// Characters each FIFO of a 16550A holds.
+inline constexpr uint8_t kUart16550AFifoDepth = 16;
+
 // ---- Baud generator ------------------------------------------------------
 
 // The crystal of a PC serial card, 1.8432 MHz. The generator divides it by

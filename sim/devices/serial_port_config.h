@@ -9,21 +9,9 @@
 
 #include "hw/uart_registers.h"
 #include "sim/bus/scheduler.h"
+#include "sim/devices/uart_traits.h"
 
 namespace zeltra::sim {
-
-enum class UartModel : uint8_t {
-  Ns8250,    // no scratch register on the earliest parts, no FCR
-  Ns16450,   // 8250 with a scratch register, faster bus timing; no FCR
-  Ns16550,   // FIFOs that do not work: IIR shows only bit 7 when enabled
-  Ns16550A,  // working FIFOs: IIR bits 7 and 6 when enabled
-};
-
-// True for the models that decode FCR; on the 8250 and 16450 a write to
-// offset 2 goes nowhere.
-inline constexpr bool hasFcr(UartModel model) {
-  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
-}
 
 // How the card puts the UART's INTR onto its ISA IRQ line.
 enum class CardDesign : uint8_t {
@@ -41,7 +29,7 @@ struct UartRegisters {
   uint8_t lcr = 0x03;     // 8 data bits, no parity, 1 stop bit
   uint8_t ier = 0x00;
   uint8_t mcr = 0x00;
-  uint8_t fcr = 0x00;  // 16550/16550A only
+  uint8_t fcr = 0x00;  // only on models with an FCR
   uint8_t scr = 0x00;
   // Characters received before the run and never read, oldest first: a
   // modem or terminal on the line sent them, or a driver left them in the

@@ -10,9 +10,6 @@ namespace zeltra::sim {
 
 namespace {
 
-// Receiver trigger levels in characters, by FCR bits 7-6.
-constexpr uint8_t kReceiverTriggers[4] = {1, 4, 8, 14};
-
 // In LOOP mode the modem-control outputs feed the modem-status inputs inside
 // the chip: RTS to CTS, DTR to DSR, OUT1 to RI, OUT2 to DCD.
 uint8_t loopedModemInputs(uint8_t mcr) {
@@ -33,7 +30,7 @@ uint8_t loopedModemInputs(uint8_t mcr) {
 Uart::Uart(Scheduler& scheduler, UartModel model, UartOutputs& outputs, uint8_t floatingBus,
            uint8_t modemInputs, bool serialInput)
     : scheduler_(scheduler),
-      model_(model),
+      traits_(uartTraits(model)),
       outputs_(outputs),
       floatingBus_(floatingBus),
       msrInputs_(static_cast<uint8_t>(modemInputs & ~MSR_DELTA_MASK)),
@@ -106,8 +103,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       }
       break;
     case FCR:
-      // The 8250 and 16450 have no FCR: the write goes nowhere.
-      if (hasFcr(model_))
+      if (traits_.hasFcr)
         writeFcr(value);
       break;
     case LCR:
@@ -122,7 +118,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       // Writable only for the maker's tests; the model ignores such writes.
       break;
     default:
-      if (model_ != UartModel::Ns8250)
+      if (traits_.hasScratch)
         scr_ = value;
       break;
   }
@@ -145,7 +141,7 @@ void Uart::fillState(UartState& state) const {
   state.ier = ier_;
   state.lcr = lcr_;
   state.mcr = mcr_;
-  state.fcr = hasFcr(model_) ? fcr_ : 0;
+  state.fcr = traits_.hasFcr ? fcr_ : 0;
   state.fifoEnabled = fifoEnabled_;
   state.lsr = peekLsr();
   state.msr = peekMsr();
@@ -185,17 +181,15 @@ uint8_t Uart::peekLsr() const {
 }
 
 uint8_t Uart::peekScr() const {
-  // The original 8250 has no scratch register: nothing decodes offset 7,
-  // no driver turns on and the read sees the floating bus.
-  return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
+  // Without a scratch register nothing decodes offset 7, no driver turns
+  // on and the read sees the floating bus.
+  return traits_.hasScratch ? scr_ : floatingBus_;
 }
 
 uint8_t Uart::peekIir() const {
   uint8_t value = interruptId();
-  if (fifoEnabled_) {
-    // The 16550 sets only bit 7 with its FIFOs enabled; the 16550A sets both.
-    value |= model_ == UartModel::Ns16550A ? IIR_FIFO_MASK : IIR_FIFOS_ENABLED;
-  }
+  if (fifoEnabled_)
+    value |= traits_.iirFifoBits;
   return value;
 }
 
@@ -237,7 +231,7 @@ void Uart::writeIer(uint8_t value) {
   ier_ = value & IER_MASK;
   // Setting ETBEI while THR is empty raises the THR-empty interrupt; the 8250
   // raises it again on every IER write that has ETBEI set.
-  if ((ier_ & IER_ETBEI) && tx_.empty() && (model_ == UartModel::Ns8250 || !(old & IER_ETBEI))) {
+  if ((ier_ & IER_ETBEI) && tx_.empty() && (traits_.threOnEveryIerWrite || !(old & IER_ETBEI))) {
     threPending_ = true;
   }
   update();
@@ -246,7 +240,7 @@ void Uart::writeIer(uint8_t value) {
 void Uart::writeFcr(uint8_t value) {
   fcr_ = value;
   bool enable = value & FCR_ENABLE;
-  if (model_ == UartModel::Ns16550) {
+  if (traits_.fifos == nullptr) {
     // Departure: the 16550's FIFOs were unreliable; the model shows the
     // FIFO-enabled bit 7 in IIR but keeps working in character mode.
     fifoEnabled_ = enable;
@@ -263,7 +257,7 @@ void Uart::writeFcr(uint8_t value) {
   }
   // With FCR bit 0 clear the other bits are not programmed.
   if (enable) {
-    triggerLevel_ = kReceiverTriggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
+    triggerLevel_ = traits_.fifos->triggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
     if (value & FCR_CLEAR_RX)
       clearReceiver();
     if (value & FCR_CLEAR_TX) {

@@ -24,6 +24,7 @@
 #include "sim/devices/serial_port_config.h"
 #include "sim/devices/uart_fifo.h"
 #include "sim/devices/uart_state.h"
+#include "sim/devices/uart_traits.h"
 
 namespace zeltra::sim {
 
@@ -107,7 +108,8 @@ class Uart {
   void writeMcr(uint8_t value);
   uint8_t peekIir() const;
   uint8_t interruptId() const;
-  uint8_t fifoCapacity() const { return fifoMode_ ? UartFifo<uint8_t>::kCapacity : 1; }
+  // Characters THR or RBR holds: a FIFO's depth in FIFO mode, else one.
+  uint8_t fifoCapacity() const { return fifoMode_ ? traits_.fifos->depth : 1; }
   void clearReceiver();
   void clearTransmitter();
   void transmitterEmptied() { threPending_ = true; }
@@ -141,7 +143,7 @@ class Uart {
   Time characterTime() const;
 
   Scheduler& scheduler_;
-  UartModel model_;
+  const UartTraits& traits_;
   UartOutputs& outputs_;
   uint8_t floatingBus_;
 
@@ -152,8 +154,8 @@ class Uart {
   uint8_t mcr_ = 0;
   uint8_t scr_ = 0;
   uint8_t fcr_ = 0;           // last value written to FCR
-  bool fifoEnabled_ = false;  // FCR bit 0 as the chip holds it (16550, 16550A)
-  bool fifoMode_ = false;     // FIFOs in use: only a 16550A with FCR bit 0 set
+  bool fifoEnabled_ = false;  // FCR bit 0 as the chip holds it (models with an FCR)
+  bool fifoMode_ = false;     // FIFOs in use: FCR bit 0 set on a model whose FIFOs work
   uint8_t triggerLevel_ = 1;
   uint8_t lsrErrors_ = 0;  // OE, PE, FE, BI as the CPU sees them; cleared by reading LSR
   uint8_t msrInputs_ = 0;  // MSR bits 4-7 as the chip sees them (pins or, in LOOP, MCR)

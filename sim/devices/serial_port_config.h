@@ -29,7 +29,7 @@ struct UartRegisters {
   uint8_t lcr = 0x03;     // 8 data bits, no parity, 1 stop bit
   uint8_t ier = 0x00;
   uint8_t mcr = 0x00;
-  uint8_t fcr = 0x00;  // only on models with an FCR
+  uint8_t fcr = 0x00;  // only on models with an FCR; a 16750's bit 5 as if written under DLAB
   uint8_t scr = 0x00;
   // Characters received before the run and never read, oldest first: a
   // modem or terminal on the line sent them, or a driver left them in the
@@ -37,8 +37,9 @@ struct UartRegisters {
   std::vector<uint8_t> received = {};
 };
 
-// The most characters a receiver can hold: a 16550A's receive FIFO.
-inline constexpr size_t kMaxReceivedAsFound = kUart16550AFifoDepth;
+// The most characters a receiver can hold: a 16750's receive FIFO in
+// 64-byte mode.
+inline constexpr size_t kMaxReceivedAsFound = kDeepestUartFifo;
 
 // One wire of a loopback plug, from an output pin to an input pin.
 struct PlugWire {

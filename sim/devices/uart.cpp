@@ -1,5 +1,5 @@
 // The UART's register file and interrupt logic, after the 8250, 16450,
-// 16550 and 16550A data sheets. The serial side lives in uart_transmitter.cpp
+// 16550, 16550A and 16750 data sheets. The serial side lives in uart_transmitter.cpp
 // and uart_receiver.cpp.
 #include "sim/devices/uart.h"
 
@@ -188,8 +188,11 @@ uint8_t Uart::peekScr() const {
 
 uint8_t Uart::peekIir() const {
   uint8_t value = interruptId();
-  if (fifoEnabled_)
+  if (fifoEnabled_) {
     value |= traits_.iirFifoBits;
+    if (deepFifos_)
+      value |= IIR_64_BYTE_FIFOS;
+  }
   return value;
 }
 
@@ -246,18 +249,26 @@ void Uart::writeFcr(uint8_t value) {
     fifoEnabled_ = enable;
     return;
   }
-  if (enable != fifoEnabled_) {
+  // With FCR bit 0 clear the other bits are not programmed; the 16750 takes
+  // bit 5, the FIFOs' size, only while DLAB is set as well.
+  bool deep = deepFifos_;
+  if (enable && traits_.deepFifos != nullptr && (lcr_ & LCR_DLAB))
+    deep = value & FCR_64_BYTE;
+  if (enable != fifoEnabled_ || deep != deepFifos_) {
     // Switching between character and FIFO mode empties both FIFOs, and the
     // first THR-empty interrupt after it comes at once.
+    // Departure: the 16750's data sheet does not say what a change of the
+    // FIFOs' size does to the characters in them; the model empties them as
+    // for a change of mode.
     fifoEnabled_ = enable;
     fifoMode_ = enable;
+    deepFifos_ = deep;
     clearReceiver();
     clearTransmitter();
     threPending_ = true;
   }
-  // With FCR bit 0 clear the other bits are not programmed.
   if (enable) {
-    triggerLevel_ = traits_.fifos->triggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
+    triggerLevel_ = fifoModeChosen().triggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
     if (value & FCR_CLEAR_RX)
       clearReceiver();
     if (value & FCR_CLEAR_TX) {

@@ -1,4 +1,4 @@
-// A model of the 8250, 16450, 16550 and 16550A UARTs: the registers at
+// A model of the 8250, 16450, 16550, 16550A and 16750 UARTs: the registers at
 // offsets 0 to 7, the interrupt logic, the baud generator, and the
 // transmitter and receiver shifting their frames in virtual time.
 //
@@ -108,8 +108,12 @@ class Uart {
   void writeMcr(uint8_t value);
   uint8_t peekIir() const;
   uint8_t interruptId() const;
+  // The FIFO mode FCR has chosen (meaningful once FIFO mode is on).
+  const UartFifoMode& fifoModeChosen() const {
+    return deepFifos_ ? *traits_.deepFifos : *traits_.fifos;
+  }
   // Characters THR or RBR holds: a FIFO's depth in FIFO mode, else one.
-  uint8_t fifoCapacity() const { return fifoMode_ ? traits_.fifos->depth : 1; }
+  uint8_t fifoCapacity() const { return fifoMode_ ? fifoModeChosen().depth : 1; }
   void clearReceiver();
   void clearTransmitter();
   void transmitterEmptied() { threPending_ = true; }
@@ -156,6 +160,7 @@ class Uart {
   uint8_t fcr_ = 0;           // last value written to FCR
   bool fifoEnabled_ = false;  // FCR bit 0 as the chip holds it (models with an FCR)
   bool fifoMode_ = false;     // FIFOs in use: FCR bit 0 set on a model whose FIFOs work
+  bool deepFifos_ = false;    // the 16750's 64-byte mode chosen (FCR bit 5 under DLAB)
   uint8_t triggerLevel_ = 1;
   uint8_t lsrErrors_ = 0;  // OE, PE, FE, BI as the CPU sees them; cleared by reading LSR
   uint8_t msrInputs_ = 0;  // MSR bits 4-7 as the chip sees them (pins or, in LOOP, MCR)

@@ -17,6 +17,7 @@ enum class UartModel : uint8_t {
   Ns16450,   // 8250 with a scratch register, faster bus timing; no FCR
   Ns16550,   // FIFOs that do not work: IIR shows only bit 7 when enabled
   Ns16550A,  // working FIFOs: IIR bits 7 and 6 when enabled
+  Ti16750,   // a 16550A whose FIFOs can grow to 64 bytes: FCR bit 5 under DLAB, IIR bit 5
 };
 
 // One FIFO mode: the characters each FIFO holds, and the receiver trigger
@@ -26,8 +27,9 @@ struct UartFifoMode {
   uint8_t triggers[4];
 };
 
-// The 16550A's FIFOs.
+// The 16550A's FIFOs, and the 16750's in 64-byte mode.
 inline constexpr UartFifoMode k16ByteFifos = {kUart16550AFifoDepth, {1, 4, 8, 14}};
+inline constexpr UartFifoMode k64ByteFifos = {kUart16750FifoDepth, {1, 16, 32, 56}};
 
 struct UartTraits {
   UartModel model;
@@ -42,17 +44,24 @@ struct UartTraits {
   // The FIFO mode FCR bit 0 switches on; null where the FIFOs do not work
   // and the chip stays in character mode.
   const UartFifoMode* fifos;
+  // The mode FCR bit 5 selects instead, written while DLAB is set, which
+  // IIR bit 5 then shows; null where there is none.
+  const UartFifoMode* deepFifos;
   // Every IER write with ETBEI set and THR empty raises the THR-empty
   // interrupt again, not only the write that sets ETBEI.
   bool threOnEveryIerWrite;
 };
 
 // One row per model, in the order of UartModel.
+// Departure: the 16750's power-saving modes and its automatic RTS/CTS flow
+// control are not modelled; the IER and MCR bits that switch them on read
+// 0, as on the 16550A.
 inline constexpr UartTraits kUartTraits[] = {
-    {UartModel::Ns8250, "8250", false, false, 0x00, nullptr, true},
-    {UartModel::Ns16450, "16450", true, false, 0x00, nullptr, false},
-    {UartModel::Ns16550, "16550", true, true, IIR_FIFOS_ENABLED, nullptr, false},
-    {UartModel::Ns16550A, "16550A", true, true, IIR_FIFO_MASK, &k16ByteFifos, false},
+    {UartModel::Ns8250, "8250", false, false, 0x00, nullptr, nullptr, true},
+    {UartModel::Ns16450, "16450", true, false, 0x00, nullptr, nullptr, false},
+    {UartModel::Ns16550, "16550", true, true, IIR_FIFOS_ENABLED, nullptr, nullptr, false},
+    {UartModel::Ns16550A, "16550A", true, true, IIR_FIFO_MASK, &k16ByteFifos, nullptr, false},
+    {UartModel::Ti16750, "16750", true, true, IIR_FIFO_MASK, &k16ByteFifos, &k64ByteFifos, false},
 };
 
 // The row of `model`.

@@ -116,7 +116,7 @@ void readRegisters(Section& uart, SerialPortConfig& port) {
   section->integer("fcr", 0, 0xFF, r.fcr, "a byte, 0 to 0xFF");
   section->integer("scr", 0, 0xFF, r.scr, "a byte, 0 to 0xFF");
   section->byteList("received", kMaxReceivedAsFound, r.received,
-                    "a receiver holds no more than a 16550A's FIFO");
+                    "a receiver holds no more than a 16750's 64-byte FIFO");
   if (r.fcr != 0 && !uartTraits(port.model).hasFcr) {
     section->fail(*section->node("fcr"), "fcr", "this UART model has no FIFO control register");
   }

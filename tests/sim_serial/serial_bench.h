@@ -126,14 +126,16 @@ struct ModelFacts {
   bool fcr;                  // offset 2 takes FCR writes
   uint8_t iirFifoBits;       // IIR bits 7-6 after FCR = 0x01
   uint8_t fifoDepth;         // characters RBR or THR takes after FCR = 0x01: 1 in character mode
+  uint8_t deepFifoDepth;     // after FCR bit 5 written under DLAB as well; 0: no such mode
   bool threOnEveryIerWrite;  // any IER write keeping ETBEI raises THR empty again
 };
 
 inline constexpr ModelFacts kModelFacts[] = {
-    {UartModel::Ns8250, false, false, 0x00, 1, true},
-    {UartModel::Ns16450, true, false, 0x00, 1, false},
-    {UartModel::Ns16550, true, true, IIR_FIFOS_ENABLED, 1, false},
-    {UartModel::Ns16550A, true, true, IIR_FIFO_MASK, 16, false},
+    {UartModel::Ns8250, false, false, 0x00, 1, 0, true},
+    {UartModel::Ns16450, true, false, 0x00, 1, 0, false},
+    {UartModel::Ns16550, true, true, IIR_FIFOS_ENABLED, 1, 0, false},
+    {UartModel::Ns16550A, true, true, IIR_FIFO_MASK, 16, 0, false},
+    {UartModel::Ti16750, true, true, IIR_FIFO_MASK, 16, 64, false},
 };
 
 inline void PrintTo(const ModelFacts& facts, std::ostream* os) {

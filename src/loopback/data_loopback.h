@@ -11,9 +11,9 @@ namespace zeltra {
 
 inline constexpr uint16_t kPretestDivisor = 48;  // 2400 baud
 inline constexpr uint16_t kDataTimeoutTicks = 10000;
-// Enough reads to empty the deepest receive FIFO, a 16550A's, and a bound
-// when DR never clears.
-inline constexpr uint8_t kReceiverDrainReads = kUart16550AFifoDepth;
+// Enough reads to empty the deepest receive FIFO of the family, a 16750's
+// in 64-byte mode, and a bound when DR never clears.
+inline constexpr uint8_t kReceiverDrainReads = kDeepestUartFifo;
 
 // Reads RBR while LSR shows a character waiting, at most kReceiverDrainReads
 // times, so that a character received before the test (a modem or terminal

@@ -452,6 +452,17 @@ TEST(Presets, SayWhatTheyShouldHold) {
   EXPECT_EQ(plugs.serialPorts[1].plug->maxGoodBaud, 57600u);
   EXPECT_FALSE(plugs.serialPorts[2].plug->dtrRi.connected);
   EXPECT_EQ(plugs.serialPorts[3].plug->dtrDcd.stuckAt, std::optional<bool>(true));
+
+  // More characters waiting than a 16550A's FIFO holds, in a 16750's 64.
+  MachineDescription fifo64 = *loadMachine("fifo64").machine;
+  ASSERT_EQ(fifo64.serialPorts.size(), 2u);
+  const SerialPortConfig& deep = fifo64.serialPorts[0];
+  EXPECT_EQ(deep.model, UartModel::Ti16750);
+  EXPECT_EQ(deep.registers.fcr & (FCR_ENABLE | FCR_64_BYTE), FCR_ENABLE | FCR_64_BYTE);
+  EXPECT_GT(deep.registers.received.size(), 16u);
+  EXPECT_TRUE(deep.plug.has_value());
+  EXPECT_EQ(fifo64.serialPorts[1].model, UartModel::Ti16750);
+  EXPECT_EQ(fifo64.serialPorts[1].registers.fcr, 0x00);
 }
 
 }  // namespace

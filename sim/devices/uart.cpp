@@ -1,6 +1,6 @@
 // The UART's register file and interrupt logic, after the 8250, 16450,
-// 16550, 16550A and 16750 data sheets. The serial side lives in uart_transmitter.cpp
-// and uart_receiver.cpp.
+// 16550, 16550A and 16750 data sheets. The serial side lives in
+// uart_transmitter.cpp and uart_receiver.cpp.
 #include "sim/devices/uart.h"
 
 #include "hw/uart_registers.h"
@@ -244,8 +244,9 @@ void Uart::writeFcr(uint8_t value) {
   fcr_ = value;
   bool enable = value & FCR_ENABLE;
   if (traits_.fifos == nullptr) {
-    // Departure: the 16550's FIFOs were unreliable; the model shows the
-    // FIFO-enabled bit 7 in IIR but keeps working in character mode.
+    // Departure: the 16550's FIFOs were unreliable; a model whose FIFOs do
+    // not work shows its FIFO-enabled IIR bits but keeps working in
+    // character mode.
     fifoEnabled_ = enable;
     return;
   }

@@ -2,7 +2,7 @@
 # when it needs any symbol from outside but the memory functions, or holds a
 # global constructor. Run with cmake -P and these variables:
 #   LINKER LINK_FLAGS NM   the binutils programs, and ld's flags (a list)
-#   OBJECTS                the objects (a list)
+#   ARCHIVE                the objects, as a static library
 #   OUTPUT                 the relocatable object to write
 
 cmake_minimum_required(VERSION 3.20)
@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.20)
 set(allowed memcpy memmove memset memcmp)
 
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${LINKER}" ${LINK_FLAGS} -o "${OUTPUT}.partial" ${OBJECTS}
+execute_process(COMMAND "${LINKER}" ${LINK_FLAGS} -o "${OUTPUT}.partial" --whole-archive "${ARCHIVE}"
                 RESULT_VARIABLE result ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "The core's objects do not link together:\n${output}")
@@ -38,10 +38,10 @@ if(wanted OR constructors)
   # Name the objects that want each symbol, for a person to act on.
   set(users)
   foreach(symbol IN LISTS wanted)
-    execute_process(COMMAND "${NM}" -A -u ${OBJECTS} OUTPUT_VARIABLE references)
-    string(REGEX MATCHALL "[^\n]*/([^/\n]+)\\.o: +U ${symbol}\n" lines "${references}")
+    execute_process(COMMAND "${NM}" -A -u "${ARCHIVE}" OUTPUT_VARIABLE references)
+    string(REGEX MATCHALL "[^\n]*:([^:/\n]+)\\.o: +U ${symbol}\n" lines "${references}")
     foreach(reference IN LISTS lines)
-      string(REGEX REPLACE ".*/([^/\n]+)\\.o: .*" "\\1" object "${reference}")
+      string(REGEX REPLACE ".*:([^:/\n]+)\\.o: .*" "\\1" object "${reference}")
       list(APPEND users "${symbol} (${object})")
     endforeach()
   endforeach()

@@ -9,8 +9,8 @@
 # 64-bit division. A platform then needs to lend the core nothing else.
 #
 # Uses ZELTRA_CORE_DIRS and ZELTRA_CORE_SOURCES; adds the targets
-# zeltra_core_freestanding_check (the objects) and zeltra_core_alone (the
-# link and the symbol check, built by default).
+# zeltra_core_freestanding_check (the objects, as a static library) and
+# zeltra_core_alone (the link and the symbol check, built by default).
 
 include(CheckCXXSourceCompiles)
 
@@ -48,7 +48,9 @@ foreach(dir IN LISTS ZELTRA_CORE_DIRS)
   endforeach()
 endforeach()
 
-add_library(zeltra_core_freestanding_check OBJECT ${ZELTRA_CORE_SOURCES} ${header_units})
+# A static library, not an object library, so that the link below depends on
+# one file under both generators.
+add_library(zeltra_core_freestanding_check STATIC ${ZELTRA_CORE_SOURCES} ${header_units})
 target_include_directories(zeltra_core_freestanding_check PRIVATE ${PROJECT_SOURCE_DIR}/src)
 # Set, not added to: the directory's options (the sanitizers) stay out.
 set_property(TARGET zeltra_core_freestanding_check PROPERTY COMPILE_OPTIONS ${ZELTRA_CORE_CHECK_FLAGS})
@@ -58,9 +60,9 @@ set(core_alone ${CMAKE_BINARY_DIR}/core_check/core_alone.o)
 add_custom_command(
   OUTPUT ${core_alone}
   COMMAND ${CMAKE_COMMAND} -DLINKER=${CMAKE_LINKER} "-DLINK_FLAGS=${core_check_ld_flags}"
-          -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:zeltra_core_freestanding_check>"
+          -DNM=${CMAKE_NM} -DARCHIVE=$<TARGET_FILE:zeltra_core_freestanding_check>
           -DOUTPUT=${core_alone} -P ${CMAKE_CURRENT_LIST_DIR}/check_symbols.cmake
-  DEPENDS $<TARGET_OBJECTS:zeltra_core_freestanding_check> ${CMAKE_CURRENT_LIST_DIR}/check_symbols.cmake
+  DEPENDS zeltra_core_freestanding_check ${CMAKE_CURRENT_LIST_DIR}/check_symbols.cmake
   COMMENT "Checking that the core needs nothing from outside"
   VERBATIM)
 add_custom_target(zeltra_core_alone ALL DEPENDS ${core_alone})

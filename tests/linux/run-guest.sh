@@ -4,7 +4,8 @@
 # Usage: run-guest.sh GUEST_DIR BUSYBOX BOOT SCENARIOS_DIR OUT_DIR PROGRAM...
 #   GUEST_DIR      kernel and modules from prepare-guest.sh
 #   BUSYBOX        a static busybox
-#   BOOT           uarts-free or serial-driver: the kernel command line (below)
+#   BOOT           uarts-free, serial-driver or early-console: the kernel
+#                  command line (below)
 #   SCENARIOS_DIR  one directory per scenario (see guest-init.sh) and "order"
 #   OUT_DIR        receives report.bin, results/, console.log, qemu.log, trace.log
 #   PROGRAM        static programs, each put in the guest's / by its name
@@ -28,10 +29,20 @@
 #                  tables announce, takes ttyS0's place and 3F8 becomes ttyS3.
 #                  loglevel=1 keeps the kernel's messages off the consoles, so
 #                  the kernel does not write to 3F8 while a scenario reads it.
+#   early-console  the driver owns the UARTs as in serial-driver, and x86's
+#                  early console writes to ttyS0 (3F8) and stays
+#                  (earlyprintk=...,keep), with no device number in
+#                  /proc/consoles; the kernel console is ttyS1 (2F8), last
+#                  named and so the one /dev/console opens. loglevel=1 as above.
 #
 # QEMU's trace of the interrupt controllers' and the parallel port's writes
 # goes to trace.log (pic_ioport_write, parallel_ioport_write): the guest
 # marks a scenario's run there by writing LPT1's data latch (guest-init.sh).
+# Between the marks trace.log also holds every write the processor makes to
+# a device (memory_region_ops_write: I/O ports and memory-mapped registers
+# alike, a port that no device decodes under the name 'io'); outside them
+# those lines, a million and more for the runs that test the ports, are
+# dropped on their way to the file.
 #
 # no_timer_check: at boot the kernel checks that the timer's interrupt
 # arrives through the I/O APIC by counting ticks over a fixed stretch of its
@@ -46,6 +57,9 @@ shift 5
 case $boot in
   uarts-free) kernel_line="console=hvc0 8250.nr_uarts=0" ;;
   serial-driver) kernel_line="console=ttyS0 console=hvc0 8250.nr_uarts=5 loglevel=1" ;;
+  early-console)
+    kernel_line="earlyprintk=serial,ttyS0,9600,keep console=hvc0 console=ttyS1 8250.nr_uarts=5"
+    kernel_line="$kernel_line loglevel=1" ;;
   *) echo "run-guest: unknown boot '$boot'" >&2; exit 1 ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,12 +94,24 @@ mkfifo "$out/echo-port"
 
 : >"$out/report.bin"
 : >"$out/results.tar"
+
+# The trace goes through a FIFO to the filter. The shell holds the FIFO open
+# for writing as well, so that the filter's open never waits for QEMU, and
+# closes it once QEMU has ended, so that the filter sees the end even when
+# QEMU never opened it.
+mkfifo "$out/trace.fifo"
+exec 3<>"$out/trace.fifo"
+awk '/^parallel_ioport_write .* addr 0x00 val 0xa5$/ { marked = 1 }
+     /^parallel_ioport_write .* addr 0x00 val 0x5a$/ { marked = 0 }
+     marked || !/^memory_region_ops_write / { print }' <"$out/trace.fifo" >"$out/trace.log" 3>&- &
+trace_filter=$!
 status=0
 timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
   -kernel "$kernel" -initrd "$out/initramfs.cpio" \
   -append "$kernel_line no_timer_check panic=-1" \
-  -d trace:pic_ioport_write,trace:parallel_ioport_write -D "$out/trace.log" \
+  -d trace:pic_ioport_write,trace:parallel_ioport_write,trace:memory_region_ops_write \
+  -D "$out/trace.fifo" \
   -chardev null,id=com1 -chardev null,id=com2 -chardev null,id=com3 \
   -chardev pipe,id=echo,path="$out/echo-port" -chardev null,id=lpt1 \
   -device isa-serial,index=0,chardev=com1 \
@@ -97,7 +123,9 @@ timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -chardev file,id=console,path="$out/console.log" -device virtconsole,chardev=console \
   -chardev file,id=report,path="$out/report.bin" -device virtserialport,chardev=report,name=zeltra.report \
   -chardev file,id=results,path="$out/results.tar" -device virtserialport,chardev=results,name=zeltra.results \
-  >"$out/qemu.log" 2>&1 || status=$?
+  >"$out/qemu.log" 2>&1 3>&- || status=$?
+exec 3>&-
+wait "$trace_filter" || status=1
 if [ "$status" -ne 0 ]; then
   echo "run-guest: QEMU ended with status $status (124: the guest ran past ${guest_timeout}s)" >&2
   tail -n 20 "$out/console.log" "$out/qemu.log" >&2 || true

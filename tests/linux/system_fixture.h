@@ -124,16 +124,16 @@ class Root {
     fs::create_directories(proc / "task" / std::to_string(pid) / "fd");
     writeFile(proc / "comm", command + "\n");
     // tty_nr: the minor's low byte, the major, then the rest of the minor.
-    unsigned long ttyNumber = (minor(terminal) & 0xFFu) | (major(terminal) << 8) |
-                              ((minor(terminal) & ~0xFFu) << 12);
-    writeFile(proc / "stat", std::to_string(pid) + " (" + command + ") S 1 " +
-                                 std::to_string(pid) + " " + std::to_string(pid) + " " +
-                                 std::to_string(ttyNumber) + " -1 " + std::to_string(flags) +
-                                 " 0 0 0 0 0 0\n");
+    unsigned long ttyNumber =
+        (minor(terminal) & 0xFFu) | (major(terminal) << 8) | ((minor(terminal) & ~0xFFu) << 12);
+    writeFile(proc / "stat", std::to_string(pid) + " (" + command + ") S 1 " + std::to_string(pid) +
+                                 " " + std::to_string(pid) + " " + std::to_string(ttyNumber) +
+                                 " -1 " + std::to_string(flags) + " 0 0 0 0 0 0\n");
   }
   // Thread `thread` of process `pid` with descriptor `fd` open on `target`.
   void addOpenFile(int pid, int thread, int fd, const std::string& target) {
-    fs::path fds = dir_ / ("proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/fd");
+    fs::path fds =
+        dir_ / ("proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/fd");
     fs::create_directories(fds);
     fs::create_symlink(target, fds / std::to_string(fd));
   }

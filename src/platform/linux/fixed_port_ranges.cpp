@@ -27,7 +27,9 @@ std::optional<IoRegion> fixedRegionReachedBy(uint16_t base) {
   if (uartBaseIsReserved(base)) {
     if (const ReservedPortRange* range = rangeReachedBy(kReservedPortRanges, base))
       return regionOf(*range);
-    return IoRegion{base, 0xFFFF, "the top of the port space, past which the registers would wrap round to 0000", 0};
+    return IoRegion{base, 0xFFFF,
+                    "the top of the port space, past which the registers would wrap round to 0000",
+                    0};
   }
   if (const ReservedPortRange* range = rangeReachedBy(kLegacyPortRanges, base))
     return regionOf(*range);

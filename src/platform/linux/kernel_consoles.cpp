@@ -205,15 +205,17 @@ KernelConsoles readKernelConsoles(const SystemFiles& files) {
   if (registered && hasText(*registered)) {
     consoles.registered = parseConsoles(*registered);
   } else {
-    consoles.unseen.push_back("/proc/consoles cannot be read or is empty, so the kernel's "
-                              "consoles are not known");
+    consoles.unseen.push_back(
+        "/proc/consoles cannot be read or is empty, so the kernel's "
+        "consoles are not known");
   }
   if (std::optional<std::string> commandLine = files.read("/proc/cmdline")) {
     consoles.named = parseBootConsoles(*commandLine);
     resolveFromFirmware(files, consoles);
   } else {
-    consoles.unseen.push_back("/proc/cmdline cannot be read, so the consoles named at boot "
-                              "are not known");
+    consoles.unseen.push_back(
+        "/proc/cmdline cannot be read, so the consoles named at boot "
+        "are not known");
   }
   return consoles;
 }

@@ -38,11 +38,10 @@
 # QEMU's trace of the interrupt controllers' and the parallel port's writes
 # goes to trace.log (pic_ioport_write, parallel_ioport_write): the guest
 # marks a scenario's run there by writing LPT1's data latch (guest-init.sh).
-# Between the marks trace.log also holds every write the processor makes to
-# a device (memory_region_ops_write: I/O ports and memory-mapped registers
-# alike, a port that no device decodes under the name 'io'); outside them
-# those lines, a million and more for the runs that test the ports, are
-# dropped on their way to the file.
+# In a boot with a scenario that asks for it (port-writes), trace.log also
+# holds every write the processor makes to a device (memory_region_ops_write:
+# I/O ports and memory-mapped registers alike, a port that no device decodes
+# under the name 'io').
 #
 # no_timer_check: at boot the kernel checks that the timer's interrupt
 # arrives through the I/O APIC by counting ticks over a fixed stretch of its
@@ -95,23 +94,22 @@ mkfifo "$out/echo-port"
 : >"$out/report.bin"
 : >"$out/results.tar"
 
-# The trace goes through a FIFO to the filter. The shell holds the FIFO open
-# for writing as well, so that the filter's open never waits for QEMU, and
-# closes it once QEMU has ended, so that the filter sees the end even when
-# QEMU never opened it.
-mkfifo "$out/trace.fifo"
-exec 3<>"$out/trace.fifo"
-awk '/^parallel_ioport_write .* addr 0x00 val 0xa5$/ { marked = 1 }
-     /^parallel_ioport_write .* addr 0x00 val 0x5a$/ { marked = 0 }
-     marked || !/^memory_region_ops_write / { print }' <"$out/trace.fifo" >"$out/trace.log" 3>&- &
-trace_filter=$!
+# Every write to a device is traced only for a boot with a scenario that
+# reads them (port-writes): the runs that test the ports make a million and
+# more, each a line QEMU formats while the guest waits.
+traced=trace:pic_ioport_write,trace:parallel_ioport_write
+for scenario in $(cat "$scenarios/order"); do
+  if [ -f "$scenarios/$scenario/port-writes" ]; then
+    traced=$traced,trace:memory_region_ops_write
+    break
+  fi
+done
 status=0
 timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
   -kernel "$kernel" -initrd "$out/initramfs.cpio" \
   -append "$kernel_line no_timer_check panic=-1" \
-  -d trace:pic_ioport_write,trace:parallel_ioport_write,trace:memory_region_ops_write \
-  -D "$out/trace.fifo" \
+  -d "$traced" -D "$out/trace.log" \
   -chardev null,id=com1 -chardev null,id=com2 -chardev null,id=com3 \
   -chardev pipe,id=echo,path="$out/echo-port" -chardev null,id=lpt1 \
   -device isa-serial,index=0,chardev=com1 \
@@ -123,9 +121,7 @@ timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -chardev file,id=console,path="$out/console.log" -device virtconsole,chardev=console \
   -chardev file,id=report,path="$out/report.bin" -device virtserialport,chardev=report,name=zeltra.report \
   -chardev file,id=results,path="$out/results.tar" -device virtserialport,chardev=results,name=zeltra.results \
-  >"$out/qemu.log" 2>&1 3>&- || status=$?
-exec 3>&-
-wait "$trace_filter" || status=1
+  >"$out/qemu.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "run-guest: QEMU ended with status $status (124: the guest ran past ${guest_timeout}s)" >&2
   tail -n 20 "$out/console.log" "$out/qemu.log" >&2 || true

@@ -1,11 +1,12 @@
 #!/bin/bash
-# The QEMU integration test: boots the guest twice at once (run-guest.sh),
-# once with the kernel's serial driver kept off the UARTs and once with it
-# owning them, then holds what zeltra did in each scenario against
-# expected/<scenario>/.
+# The QEMU integration test: boots the guest three times at once
+# (run-guest.sh): with the kernel's serial driver kept off the UARTs, with it
+# owning them, and with it owning them beside x86's early console; then holds
+# what zeltra did in each scenario against expected/<scenario>/.
 #
 # Usage: qemu-test.sh GUEST_DIR BUSYBOX OUT_DIR PROGRAM...
-#   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, and zeltra-i386
+#   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, line_holder,
+#   confined_run, and zeltra-i386
 #   where it was built; a scenario whose program is not among them is left
 #   out.
 #
@@ -81,7 +82,7 @@ for scenario in $(cat "$here/scenarios/order"); do
   echo "qemu-test: scenario $scenario left out: no $wanted was built" >&2
 done
 
-# Both guests at once: each is one emulated processor.
+# Every guest at once: each is one emulated processor.
 pids=()
 for boot in "${boots[@]}"; do
   "$here/run-guest.sh" "$guest_dir" "$busybox" "$boot" "$out/scenarios-$boot" "$out/guest-$boot" \

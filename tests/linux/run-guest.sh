@@ -17,7 +17,7 @@
 # reads, so what the UART transmits comes back to its receiver; nothing at
 # 2E8; LPT1 at 378; and a virtio serial controller whose ports carry the
 # results out. expected/README.md says what each wiring fixes in the
-# reports. Both boots have the same wiring; they differ in the kernel's
+# reports. Every boot has the same wiring; they differ in the kernel's
 # command line:
 #
 #   uarts-free     8250.nr_uarts=0: the serial driver leaves the ISA UARTs

@@ -47,6 +47,15 @@ const char* legacyOwner(uint16_t port) {
   return nullptr;
 }
 
+// A fixture change: this program's PID namespace has that inode.
+std::function<void(Root&)> inPidNamespace(ino_t inode) {
+  return [inode](Root& root) {
+    struct stat space = {};
+    space.st_ino = inode;
+    root.files().setStatus("/proc/self/ns/pid", space);
+  };
+}
+
 // Which listed bases the check lets through, and why it stops the others.
 TEST(PortSafetyCheck, EachListedBaseAgainstTheDesktopPc) {
   struct Case {
@@ -253,13 +262,6 @@ TEST(PortSafetyCheck, EachKindOfBlindSpotRefusesUnlessForced) {
     std::function<void(Root&)> blind;
     const char* said;
   };
-  auto nsInode = [](ino_t inode) {
-    return [inode](Root& root) {
-      struct stat space = {};
-      space.st_ino = inode;
-      root.files().setStatus("/proc/self/ns/pid", space);
-    };
-  };
   const Case cases[] = {
       {"no /proc/ioports", [](Root& root) { root.remove("/proc/ioports"); },
        "/proc/ioports cannot be read"},
@@ -294,7 +296,7 @@ TEST(PortSafetyCheck, EachKindOfBlindSpotRefusesUnlessForced) {
          root.files().refuse("/sys/firmware/acpi/tables/SPCR", EACCES);
        },
        "SPCR"},
-      {"a PID namespace of its own", nsInode(0xF0000012), "PID namespace of its own"},
+      {"a PID namespace of its own", inPidNamespace(0xF0000012), "PID namespace of its own"},
       {"the PID namespace refused",
        [](Root& root) { root.files().refuse("/proc/self/ns/pid", EACCES); }, "/proc/self/ns/pid"},
       {"the processes not listed", [](Root& root) { root.files().refuse("/proc", EACCES); },
@@ -363,13 +365,7 @@ TEST(PortSafetyCheck, WhatIsNoBlindSpot) {
     uint16_t base;
   };
   const Case cases[] = {
-      {"the initial PID namespace",
-       [](Root& root) {
-         struct stat space = {};
-         space.st_ino = 0xEFFFFFFC;
-         root.files().setStatus("/proc/self/ns/pid", space);
-       },
-       0x3F8},
+      {"the initial PID namespace", inPidNamespace(0xEFFFFFFC), 0x3F8},
       {"no PID namespaces", [](Root& root) { root.files().refuse("/proc/self/ns/pid", ENOENT); },
        0x3F8},
       {"a process gone after the listing",
@@ -444,6 +440,16 @@ TEST(PortSafetyCheck, FindsEveryKindOfHolder) {
     std::function<void(Root&)> setUp;
     const char* said;  // nullptr: ttyS0 is free
   };
+  // A process with /dev/console open, and these consoles (nullptr: the
+  // desktop's, tty0 alone).
+  auto holdingConsole = [=](const char* consoles) {
+    return [=](Root& root) {
+      if (consoles != nullptr)
+        root.write("/proc/consoles", consoles);
+      root.addProcess(700, "logger");
+      root.addOpenDevice(700, 700, 1, "/dev/console", devConsole);
+    };
+  };
   const Case cases[] = {
       {"a second thread, the first one ended",
        [=](Root& root) {
@@ -466,32 +472,15 @@ TEST(PortSafetyCheck, FindsEveryKindOfHolder) {
        },
        nullptr},
       {"/dev/console, ttyS0 the preferred console",
-       [=](Root& root) {
-         root.write("/proc/consoles", "tty0 -WU (E  p  ) 4:7\nttyS0 -W- (EC p a) 4:64\n");
-         root.addProcess(700, "logger");
-         root.addOpenDevice(700, 700, 1, "/dev/console", devConsole);
-       },
+       holdingConsole("tty0 -WU (E  p  ) 4:7\nttyS0 -W- (EC p a) 4:64\n"),
        "it is the kernel console (console=ttyS0); process 700 (logger) has /dev/console open"},
       {"/dev/console, tty0 the preferred console",
-       [=](Root& root) {
-         root.write("/proc/consoles", "tty0 -WU (EC p  ) 4:7\nttyS0 -W- (E  p a) 4:64\n");
-         root.addProcess(700, "logger");
-         root.addOpenDevice(700, 700, 1, "/dev/console", devConsole);
-       },
+       holdingConsole("tty0 -WU (EC p  ) 4:7\nttyS0 -W- (E  p a) 4:64\n"),
        "it is the kernel console (console=ttyS0)."},
       {"/dev/console, no console preferred, ttyS0 one of them",
-       [=](Root& root) {
-         root.write("/proc/consoles", "tty0 -WU (E  p  ) 4:7\nttyS0 -W- (E  p a) 4:64\n");
-         root.addProcess(700, "logger");
-         root.addOpenDevice(700, 700, 1, "/dev/console", devConsole);
-       },
+       holdingConsole("tty0 -WU (E  p  ) 4:7\nttyS0 -W- (E  p a) 4:64\n"),
        "process 700 (logger) has /dev/console open"},
-      {"/dev/console, tty0 the only console",
-       [=](Root& root) {
-         root.addProcess(700, "logger");
-         root.addOpenDevice(700, 700, 1, "/dev/console", devConsole);
-       },
-       nullptr},
+      {"/dev/console, tty0 the only console", holdingConsole(nullptr), nullptr},
       {"a file and the terminal: counted once, by the file",
        [=](Root& root) {
          root.addProcess(700, "minicom", ttyS0);

@@ -104,6 +104,10 @@ TEST(PortSafetyCheck, EachListedBaseAgainstTheDesktopPc) {
       EXPECT_EQ(safety.busy[0].lineName, "ttyS1");
       ASSERT_EQ(safety.busy[0].users.size(), 1u);
       EXPECT_EQ(safety.busy[0].users[0].kind, LineUser::Kind::Debugger);
+      std::string refusal = refusalMessage(safety, false);
+      for (const char* part :
+           {"the kernel debugger uses it (kgdboc=ttyS1)", "detach the kernel debugger"})
+        EXPECT_NE(refusal.find(part), std::string::npos) << part << " in:\n" << refusal;
     }
   }
 }

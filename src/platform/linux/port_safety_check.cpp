@@ -111,6 +111,11 @@ std::string unseenProcesses(const std::vector<LineUser>& unseen) {
   return text + ")";
 }
 
+bool hasLineAt(const std::vector<SerialLine>& lines, uint16_t base) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [base](const SerialLine& line) { return line.base == base; });
+}
+
 // The busy entry of a listed base that no line of the serial driver holds.
 BusyPort& portWithoutLine(PortSafety& safety, PortIndex index, uint16_t base) {
   for (BusyPort& port : safety.busy) {
@@ -151,10 +156,9 @@ void checkLines(const SystemFiles& files, const PortTable& listed, PortSafety& s
   // An early console at an address where the driver has no line (the driver
   // is off, or it counts fewer lines) writes there all the same.
   for (const BootConsole& named : consoles.named) {
-    bool onALine = false;
-    for (const SerialLine& line : serial.lines)
-      onALine = onALine || (named.base != 0 && line.base == named.base);
-    for (PortIndex i = 1; named.base != 0 && !onALine && i <= listed.count && i <= kMaxPorts; ++i) {
+    if (named.base == 0 || hasLineAt(serial.lines, named.base))
+      continue;
+    for (PortIndex i = 1; i <= listed.count && i <= kMaxPorts; ++i) {
       if (overlaps(listed.ports[i].base, named.base)) {
         portWithoutLine(safety, i, listed.ports[i].base)
             .users.push_back({LineUser::Kind::Console, 0, {}, {}, named.parameter});
@@ -174,7 +178,7 @@ std::string describeUser(const LineUser& user) {
                                                  : "the kernel's early console writes to it (") +
              user.parameter + ")";
     case LineUser::Kind::Debugger:
-      return "the kernel debugger uses it (kgdboc)";
+      return "the kernel debugger uses it (" + user.parameter + ")";
     case LineUser::Kind::Process:
       return "process " + std::to_string(user.pid) + " (" + user.command + ") " +
              (user.opened.empty() ? "has it as its controlling terminal"

@@ -265,7 +265,7 @@ std::vector<LineUser> usersOf(const SystemFiles& files, const KernelConsoles& co
   }
   if (auto parameter = files.read("/sys/module/kgdboc/parameters/kgdboc")) {
     if (kgdbocUses(*parameter, line.name()))
-      users.push_back({LineUser::Kind::Debugger, 0, {}, {}, {}});
+      users.push_back({LineUser::Kind::Debugger, 0, {}, {}, "kgdboc=" + line.name()});
   }
   for (const ProcessScan::Holder& holder : scan.holders) {
     if (holder.line == line.line)

@@ -32,7 +32,8 @@ struct LineUser {
   // Process only: the name it opened the line by, or "" when it has the line
   // only as its controlling terminal.
   std::string opened;
-  // Console only: what makes it one, as a kernel parameter ("console=ttyS0").
+  // Console and Debugger: what makes it one, as a kernel parameter
+  // ("console=ttyS0", "kgdboc=ttyS1").
   std::string parameter;
 };
 

@@ -75,8 +75,10 @@ install -m 0755 "$busybox" "$root/busybox"
 mkdir -p "$root/bin"
 ln -s ../busybox "$root/bin/busybox"
 install -m 0755 "$here/guest-init.sh" "$root/init"
+# Without their symbols: the kernel copies the initramfs into memory under
+# software emulation, and the guest never needs them.
 for program in "$@"; do
-  install -m 0755 "$program" "$root/${program##*/}"
+  install -m 0755 --strip "$program" "$root/${program##*/}"
 done
 cp "$guest_dir"/modules/* "$root/modules/"
 cp -r "$scenarios" "$root/scenarios"

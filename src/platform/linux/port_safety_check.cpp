@@ -241,7 +241,7 @@ std::string busyAdvice(const PortSafety& safety) {
   std::string text = "zeltra: to free the port, ";
   for (size_t k = 0; k < ways.size(); ++k)
     text += (k == 0 ? "" : k + 1 == ways.size() ? "; or " : "; ") + ways[k];
-  return text + ". --force runs anyway, and may disturb what uses the port (see zeltra(1)).\n";
+  return text + ". --force runs anyway, and may disturb what uses the port (see zeltra(8)).\n";
 }
 
 std::string uncheckedLines(const PortSafety& safety) {
@@ -292,7 +292,7 @@ std::string refusalMessage(const PortSafety& safety, bool force) {
   if (!safety.unchecked.empty()) {
     text +=
         "zeltra: run it as root on the PC itself, outside any container, with /proc and /sys "
-        "mounted; or use --force (see zeltra(1)).\n";
+        "mounted; or use --force (see zeltra(8)).\n";
   }
   return text.empty() ? text : text + "zeltra: nothing was touched.\n";
 }

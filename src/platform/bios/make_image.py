@@ -8,11 +8,12 @@ sector 0 is a floppy's boot sector and a hard disk's master boot record at
 once; mtools copies in, in this order, so each file's clusters follow each
 other from the start of the data area:
   ZELTRA.BIN    the program, loaded by the boot sector
-  TALVIREN.CFG  the port list, the four standard addresses
+  TALVIREN.CFG  the port list, the four standard addresses (--port-list,
+                written by the diagnostic's own code)
   ZELTRA.TXT    where each run saves its report, at a fixed size
 
-Usage: make_image.py --boot-sector FILE --program FILE --output FILE
-                     [--report-size BYTES]
+Usage: make_image.py --boot-sector FILE --program FILE --port-list FILE
+                     --output FILE [--report-size BYTES]
 """
 
 import argparse
@@ -46,7 +47,6 @@ PARAMETER_BLOCK = slice(LAYOUT.BPB_START, LAYOUT.BOOT_CODE_START)
 VOLUME_ID = 0x5A454C54
 ACTIVE = 0x80
 TYPE_FAT12 = 0x01
-DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 NO_REPORT_YET = b"No report yet: boot a PC from this disk and ZELTRA saves its report here.\r\n"
 # Files get this time (2024-01-01 00:00), so two builds give the same image.
 FILE_TIME = 1704067200
@@ -104,6 +104,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--boot-sector", required=True, type=pathlib.Path)
     parser.add_argument("--program", required=True, type=pathlib.Path)
+    parser.add_argument("--port-list", required=True, type=pathlib.Path)
     parser.add_argument("--output", required=True, type=pathlib.Path)
     parser.add_argument("--report-size", type=int, default=32768)
     args = parser.parse_args()
@@ -134,7 +135,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         files = [
             ("ZELTRA.BIN", args.program.read_bytes()),
-            ("TALVIREN.CFG", DEFAULT_PORT_LIST),
+            ("TALVIREN.CFG", args.port_list.read_bytes()),
             ("ZELTRA.TXT", report_file(NO_REPORT_YET, args.report_size)),
         ]
         for name, contents in files:

@@ -42,11 +42,11 @@ void ReportWriter::number(uint32_t value, uint8_t width) {
   put(field, appendDigits(field, length, digits));
 }
 
-void ReportWriter::microseconds(Microseconds value) {
+void ReportWriter::microseconds(HundredthsOfMicrosecond value) {
   pollBreak();
   uint8_t field[16];
-  uint16_t length = appendDigits(field, 0, decimalText(value.hundredths / 100));
-  uint8_t fraction = static_cast<uint8_t>(value.hundredths % 100);
+  uint16_t length = appendDigits(field, 0, decimalText(value.count / 100));
+  uint8_t fraction = static_cast<uint8_t>(value.count % 100);
   field[length++] = '.';
   field[length++] = static_cast<uint8_t>('0' + fraction / 10);
   field[length++] = static_cast<uint8_t>('0' + fraction % 10);

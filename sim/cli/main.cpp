@@ -10,6 +10,7 @@
 #include "app/run_diagnostic.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
+#include "platform/posix/skipped_line_notes.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/utf8_console.h"
 #include "sim/cli/break_control.h"
@@ -34,6 +35,14 @@ double secondsSince(Clock::time_point start) {
 int refuse(const std::string& message) {
   std::cerr << "zeltra-sim: " << message << "\n";
   return kUsageErrorExit;
+}
+
+// TALVIREN.CFG as the user knows it: in the run's directory, or bare when that
+// is the current one.
+std::string portListName(const std::string& directory) {
+  if (directory == ".")
+    return posix::kPortListFileName;
+  return (fs::path(directory) / posix::kPortListFileName).lexically_normal().string();
 }
 
 int listMachines() {
@@ -77,7 +86,9 @@ int run(const CliOptions& options, Clock::time_point start) {
   RunFigures figures;
   figures.startupSeconds = secondsSince(start);
 
+  posix::SkippedLineNotes skippedLines(portListName(options.directory));
   Platform platform{machine.io(), *console, portList, control};
+  platform.portListObserver = &skippedLines;
   int exitCode;
   try {
     exitCode = runDiagnostic(platform, traces.runObserver());

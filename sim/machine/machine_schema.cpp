@@ -197,7 +197,11 @@ void readGamePort(Section& section, GamePortConfig& game) {
         us = static_cast<double>(v->get());
       if (const auto* v = element.as_floating_point())
         us = v->get();
-      std::string path = "axis_time_us[" + std::to_string(i) + "]";
+      // Appended piece by piece: `"..." + std::to_string(i)` draws a false
+      // -Wrestrict from g++ 12's string code when built for 32-bit x86.
+      std::string path = "axis_time_us[";
+      path += std::to_string(i);
+      path += ']';
       if (!element.is_number()) {
         section.wrongType(element, path, "a number of microseconds");
       } else if (!(us >= 0) || us > kMaxMicroseconds) {

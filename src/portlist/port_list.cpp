@@ -1,13 +1,10 @@
 #include "portlist/port_list.h"
 
-#include "base/ascii.h"
-#include "base/hex_text.h"
+#include "portlist/default_port_list.h"
 
 namespace zeltra {
 
 namespace {
-
-constexpr uint16_t kListedLineLength = 6;  // four hex digits, CR, LF
 
 // Writes the four default addresses to the file anew. The next run trusts
 // whatever list the file holds, so it must never hold part of this one: the
@@ -16,19 +13,11 @@ constexpr uint16_t kListedLineLength = 6;  // four hex digits, CR, LF
 // created once more and left empty, which gives the defaults again. A file
 // that cannot be created changes nothing else.
 void writeDefaultList(PortListFile& file, ReportWriter& out) {
-  uint8_t list[kDefaultPortCount * kListedLineLength];
-  uint8_t* line = list;
-  for (PortIndex n = 1; n <= kDefaultPortCount; ++n, line += kListedLineLength) {
-    HexText<4> digits = hexWord(kDefaultPorts[n]);
-    for (uint8_t k = 0; k < 4; ++k)
-      line[k] = static_cast<uint8_t>(digits.chars[k]);
-    line[4] = kCarriageReturn;
-    line[5] = kLineFeed;
-  }
+  const DefaultPortList list = defaultPortList();
 
   out.pollBreak();
   if (file.create()) {
-    bool written = file.write(list, sizeof list);
+    bool written = file.write(list.bytes, sizeof list.bytes);
     written = file.close() && written;
     if (!written && file.create())
       file.close();

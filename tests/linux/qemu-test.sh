@@ -19,8 +19,10 @@
 # with LF line ends (each line must have ended in CR LF), from CP866, or from
 # UTF-8 for a scenario marked "utf8", which must be valid UTF-8. The
 # conversion from CP866 maps each byte to its own character and each CR LF
-# to LF, so stdout.txt holds the report's bytes exactly. A scenario with
-# "state" must also leave state-after.txt as state-before.txt.
+# to LF, so stdout.txt holds the report's bytes exactly. A scenario's own
+# TALVIREN.CFG with other line ends, left as it was, is TALVIREN.CFG as it
+# is. A scenario with "state" must also leave state-after.txt as
+# state-before.txt.
 # Microsecond figures differ from run to run and read "#.##" (mask below).
 # A report line that hangs on the host's speed has its forms listed in
 # expected/<scenario>/timing-bound.txt, the form stdout.txt shows first:
@@ -174,7 +176,15 @@ normalise() {
     name=${file##*/}
     case $name in
       stdout) as_text "$file" "$encoding" >"$to/$name.txt" || return 1 ;;
-      TALVIREN.CFG | state-before | state-after) as_text "$file" >"$to/$name.txt" || return 1 ;;
+      TALVIREN.CFG)
+        # A list the scenario wrote with other line ends is held as it is.
+        if [ -f "$settings/TALVIREN.CFG" ] && cmp -s "$file" "$settings/TALVIREN.CFG" &&
+           [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ]; then
+          cp "$file" "$to/$name"
+        else
+          as_text "$file" >"$to/$name.txt" || return 1
+        fi ;;
+      state-before | state-after) as_text "$file" >"$to/$name.txt" || return 1 ;;
       *) cp "$file" "$to/$name" ;;
     esac
   done

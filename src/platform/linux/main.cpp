@@ -3,9 +3,10 @@
 // Order of a start: the standard descriptors; the command line; the
 // console-break handlers; access to the board's fixed ports (where a missing
 // permission shows, before anything is written or touched); the port list,
-// read once ahead of the run; the check of the listed ports against what the
-// kernel uses and what other devices claim; access to the listed ports; then
-// the run itself, which reads the port list again from memory.
+// read once ahead of the run, its skipped lines named on standard error; the
+// check of the listed ports against what the kernel uses and what other
+// devices claim; access to the listed ports; then the run itself, on exactly
+// the list that was read and checked.
 
 #include <unistd.h>
 
@@ -16,15 +17,16 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/direct_port_io.h"
 #include "platform/linux/port_access.h"
-#include "platform/linux/port_list_preread.h"
 #include "platform/linux/port_safety_check.h"
 #include "platform/linux/system_files.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "platform/posix/posix_run_control.h"
 #include "platform/posix/report_encoding.h"
+#include "platform/posix/skipped_line_notes.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/utf8_console.h"
+#include "portlist/port_list_reader.h"
 
 namespace {
 
@@ -87,9 +89,12 @@ int main(int argc, char** argv) {
     return code;
   lockMemory();
 
+  // The ports the run may touch come from the list, so it is read before
+  // anything is written; a break meanwhile is acted on at the banner.
   PosixPortListFile portListFile;
-  PortListReading reading;
-  PortTable listed = prereadPortList(portListFile, reading);
+  SkippedLineNotes skippedLines(kPortListFileName);
+  PortTable listed = {};
+  const PortListOutcome outcome = readPortList(listed, portListFile, nullptr, &skippedLines);
   // Root by now, so every process's open files can be seen.
   PortSafety safety = checkListedPorts(SystemFiles("/"), listed);
   if (std::string refusal = refusalMessage(safety, commandLine.force); !refusal.empty()) {
@@ -104,8 +109,7 @@ int main(int argc, char** argv) {
   Utf8Console utf8(stdoutConsole);
   ReportEncoding encoding = commandLine.encoding.value_or(encodingOfEnvironment());
   Console& console = encoding == ReportEncoding::Utf8 ? static_cast<Console&>(utf8) : stdoutConsole;
-  ReplayingPortListFile portList(portListFile, reading);
   DirectPortIo io;
-  Platform platform{io, console, portList, control, FinalControllerState::AsFound};
-  return runDiagnostic(platform);
+  Platform platform{io, console, portListFile, control, FinalControllerState::AsFound};
+  return runDiagnostic(platform, listed, outcome);
 }

@@ -13,6 +13,11 @@
 // qemu_pc_facts masks [MASTER SLAVE]: prints both masks as two hex bytes,
 // "FF FF", or sets them to MASTER and SLAVE (hex) and prints nothing.
 //
+// qemu_pc_facts uart BASE [LCR MCR IER DIVISOR]: prints that UART's line
+// control, modem control, interrupt enable and divisor as hex, "00 08 00
+// 000C", or sets them to these values (hex) and prints nothing. A scenario
+// sets a UART to a state of its own this way and puts it back afterwards.
+//
 // qemu_pc_facts mark BYTE: writes BYTE (hex) to LPT1's data latch, which no
 // run of the diagnostic writes and QEMU's trace of the parallel port shows:
 // two such writes mark a stretch of the trace.
@@ -182,6 +187,57 @@ int masks(PortIo& io, int argc, char** argv) {
   return 0;
 }
 
+// A number of up to four hex digits; false for anything else.
+bool parseWord(const char* text, uint16_t& value) {
+  char* end = nullptr;
+  unsigned long number = strtoul(text, &end, 16);
+  if (text[0] == '\0' || *end != '\0' || number > 0xFFFF)
+    return false;
+  value = static_cast<uint16_t>(number);
+  return true;
+}
+
+bool isGuestUart(uint16_t base) {
+  for (uint16_t known : kUarts) {
+    if (known == base)
+      return true;
+  }
+  return false;
+}
+
+int uart(PortIo& io, int argc, char** argv) {
+  uint16_t base = 0;
+  uint8_t lcr = 0;
+  uint8_t mcr = 0;
+  uint8_t ier = 0;
+  uint16_t divisor = 0;
+  if ((argc != 3 && argc != 7) || !parseWord(argv[2], base) || !isGuestUart(base) ||
+      (argc == 7 && (!parseByte(argv[3], lcr) || !parseByte(argv[4], mcr) ||
+                     !parseByte(argv[5], ier) || !parseWord(argv[6], divisor)))) {
+    fprintf(stderr, "usage: qemu_pc_facts uart BASE [LCR MCR IER DIVISOR], BASE a guest UART\n");
+    return 2;
+  }
+  if (argc == 3) {
+    const uint8_t found = io.inByte(base + LCR);
+    io.outByte(base + LCR, static_cast<uint8_t>(found & ~LCR_DLAB));
+    const uint8_t foundIer = io.inByte(base + IER);
+    io.outByte(base + LCR, static_cast<uint8_t>(found | LCR_DLAB));
+    const unsigned foundDivisor =
+        static_cast<unsigned>(io.inByte(base + DLL) | io.inByte(base + DLM) << 8);
+    io.outByte(base + LCR, found);
+    printf("%02X %02X %02X %04X\n", found, io.inByte(base + MCR), foundIer, foundDivisor);
+    return 0;
+  }
+  io.outByte(base + LCR, LCR_DLAB);
+  io.outByte(base + DLL, static_cast<uint8_t>(divisor));
+  io.outByte(base + DLM, static_cast<uint8_t>(divisor >> 8));
+  io.outByte(base + LCR, static_cast<uint8_t>(lcr & ~LCR_DLAB));
+  io.outByte(base + IER, ier);
+  io.outByte(base + MCR, mcr);
+  io.outByte(base + LCR, lcr);
+  return 0;
+}
+
 int mark(PortIo& io, int argc, char** argv) {
   uint8_t value = 0;
   if (argc != 3 || !parseByte(argv[2], value)) {
@@ -215,6 +271,8 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && strcmp(argv[1], "masks") == 0)
     return masks(io, argc, argv);
+  if (argc > 1 && strcmp(argv[1], "uart") == 0)
+    return uart(io, argc, argv);
   if (argc > 1 && strcmp(argv[1], "mark") == 0)
     return mark(io, argc, argv);
   const uint8_t savedMask = io.inByte(kPicMasterMask);

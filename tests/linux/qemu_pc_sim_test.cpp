@@ -180,7 +180,8 @@ std::string testNameOf(const ::testing::TestParamInfo<const char*>& scenario) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, QemuPcOnTheSimulatedPc,
                          ::testing::Values("defaults", "listed", "loopback", "masks-by-hand",
-                                           "locale-utf8", "option-cp866", "getty-force"),
+                                           "locale-utf8", "option-cp866", "getty-force",
+                                           "two-at-once"),
                          testNameOf);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Feeds any bytes to the port-list reader as the content of TALVIREN.CFG,
 // served in chunks of a size the input chooses, and holds the result against
-// the plain model of the rules.
+// the plain model of the rules. The first byte chooses the chunk size (bits
+// 0-5, 1 to 64 bytes) and what becomes of the file (bits 6-7: read as it is,
+// a close error, missing, or an open that fails); the rest is the content.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,10 @@ void check(bool condition, const char* what) {
   }
 }
 
+// What becomes of the file: read as it is, a close error after reading, no
+// file, or an open that fails on a file that is there.
+enum class Fate : uint8_t { Read, CloseFails, Missing, OpenFails };
+
 // The file's bytes live in a buffer of exactly their size, so a read past
 // them is caught by AddressSanitizer; whatever of the caller's buffer a read
 // does not fill is scribbled over, so a reader that uses stale bytes goes wrong.
@@ -34,15 +40,20 @@ struct MemoryFile : PortListFile {
   std::vector<uint8_t> data;
   size_t position = 0;
   uint16_t chunk = 1;
-  bool failClose = false;
+  Fate fate = Fate::Read;
   bool open = false;
   bool writing = false;
   std::string written;
 
-  bool openForReading() override {
+  PortListOpen openForReading() override {
+    check(!open, "open while the file is open");
+    if (fate == Fate::Missing)
+      return PortListOpen::Missing;
+    if (fate == Fate::OpenFails)
+      return PortListOpen::Failed;
     open = true;
     position = 0;
-    return true;
+    return PortListOpen::Opened;
   }
   int16_t read(uint8_t* buffer, uint16_t capacity) override {
     check(open && !writing, "read of a file that is not open for reading");
@@ -66,7 +77,7 @@ struct MemoryFile : PortListFile {
   }
   bool close() override {
     check(open, "close of a file that is not open");
-    bool failing = failClose && !writing;
+    bool failing = fate == Fate::CloseFails && !writing;
     open = writing = false;
     return !failing;
   }
@@ -78,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size == 0)
     return 0;
   MemoryFile file;
-  file.chunk = static_cast<uint16_t>((input[0] & 0x7F) + 1);
-  file.failClose = (input[0] & 0x80) != 0;
+  file.chunk = static_cast<uint16_t>((input[0] & 0x3F) + 1);
+  file.fate = static_cast<Fate>(input[0] >> 6);
   file.data.assign(input + 1, input + size);
   // Output to a file, so it is collected in pieces; no console break ever.
   zeltra::test::FakeConsole console;
@@ -99,20 +110,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   }
 
   // The full-list line comes while reading; a close error afterwards gives
-  // the defaults for the run and leaves the file as it was.
+  // the defaults for the run and leaves the file as it was. A missing file
+  // gets the default list; one that cannot be opened is left alone.
   std::string content(file.data.begin(), file.data.end());
-  fuzz::PortListModel read = fuzz::modelPortList(&content);
-  fuzz::PortListModel model = read;
-  if (file.failClose) {
-    model.bases = fuzz::modelPortList(nullptr).bases;
-    model.rewritten = false;
+  fuzz::PortListModel model;
+  bool fullMessage = false;
+  switch (file.fate) {
+    case Fate::Read:
+      model = fuzz::modelPortList(&content);
+      fullMessage = model.fullMessage;
+      break;
+    case Fate::CloseFails:
+      fullMessage = fuzz::modelPortList(&content).fullMessage;
+      model = fuzz::modelUnreadableFile();
+      break;
+    case Fate::Missing:
+      model = fuzz::modelPortList(nullptr);
+      break;
+    case Fate::OpenFails:
+      model = fuzz::modelUnreadableFile();
+      break;
   }
   check(table.count == model.bases.size(), "count differs from the model");
   for (PortIndex i = 1; i <= table.count; ++i) {
     check(table.ports[i].base == model.bases[i - 1], "base differs from the model");
   }
   const std::string fullLine = "Maximum number of ports 16\r\n";
-  check(console.output == (read.fullMessage ? fullLine : std::string()),
+  check(console.output == (fullMessage ? fullLine : std::string()),
         "full-list message differs from the model");
   const std::string defaults = "03F8\r\n02F8\r\n03E8\r\n02E8\r\n";
   check(file.written == (model.rewritten ? defaults : std::string()),

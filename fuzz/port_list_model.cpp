@@ -78,9 +78,15 @@ PortListModel modelPortList(const std::string* content) {
     }
   }
   if (model.bases.empty()) {
-    model.bases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    model.bases = modelUnreadableFile().bases;
     model.rewritten = true;
   }
+  return model;
+}
+
+PortListModel modelUnreadableFile() {
+  PortListModel model;
+  model.bases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   return model;
 }
 

@@ -17,4 +17,8 @@ struct PortListModel {
 // What the reader must make of a file with this content (nullptr: no file).
 PortListModel modelPortList(const std::string* content);
 
+// What the reader must make of a file it cannot open, or cannot read to its
+// end, or cannot close: the defaults, and the file left alone.
+PortListModel modelUnreadableFile();
+
 }  // namespace zeltra::fuzz

@@ -23,12 +23,23 @@ class Console {
   ~Console() = default;
 };
 
+// What came of opening the port-list file for reading. Only a file that is
+// not there may be written anew: one that is there but cannot be read holds
+// a list the user wrote.
+enum class PortListOpen : uint8_t {
+  Opened,   // open for reading
+  Missing,  // no file of that name
+  Failed,   // any other failure: access denied, too many open files, a disk
+            // or device error, something other than a plain file there
+};
+
 // The port-list file TALVIREN.CFG in the current directory. One file is open
 // at a time, for reading or for writing.
 class PortListFile {
  public:
-  // Opens the file for reading; false when it cannot be opened.
-  virtual bool openForReading() = 0;
+  // Opens the file for reading, and tells a missing file from one that
+  // cannot be opened.
+  virtual PortListOpen openForReading() = 0;
 
   // Reads up to `capacity` bytes; returns how many, 0 at the end of the file,
   // or -1 on a read error.

@@ -140,9 +140,10 @@ void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out) {
   out.beginPortList();
   table.count = 0;
 
-  bool fileError = false;
   out.pollBreak();
-  if (file.openForReading()) {
+  const PortListOpen opened = file.openForReading();
+  bool fileError = opened == PortListOpen::Failed;
+  if (opened == PortListOpen::Opened) {
     LineReader reader{file, out};
     readAddresses(table, reader);
     fileError = reader.readError;
@@ -150,8 +151,10 @@ void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out) {
     if (!file.close())
       fileError = true;
   }
-  // A read or close error may be passing (a disk that was not ready yet):
-  // the file keeps its list, and only this run uses the defaults.
+  // Only a missing file, or one that yields no address, is written anew. A
+  // file that cannot be opened or read to its end may hold the user's list
+  // (access denied, a disk not ready yet): it is left as it is, and only
+  // this run uses the defaults.
   if (fileError)
     useDefaults(table);
   else if (table.count == 0)

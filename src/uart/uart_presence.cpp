@@ -1,5 +1,6 @@
 #include "uart/uart_presence.h"
 
+#include "hw/reserved_ports.h"
 #include "hw/uart_registers.h"
 #include "uart/uart_access.h"
 
@@ -14,9 +15,10 @@ uint8_t complement(uint8_t value) {
 }  // namespace
 
 bool detectUart(PortIo& io, uint16_t base) {
-  // Nothing of a base whose registers would pass 0xFFFF is touched; every
-  // other access to a UART comes after this test has found one.
-  if (base > kHighestUartBase)
+  // Nothing of a base that reaches the board's own ports, the PCI
+  // configuration ports or past 0xFFFF is touched; every other access to a
+  // UART comes after this test has found one.
+  if (uartBaseIsReserved(base))
     return false;
   io.disableInterrupts();
 

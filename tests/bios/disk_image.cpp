@@ -69,7 +69,7 @@ void DiskImage::add(const ImageFile& file) {
 }
 
 bool DiskImage::read(uint32_t sector, uint8_t* buffer) {
-  if ((sector + 1) * kSectorSize > bytes.size())
+  if ((sector + 1) * kSectorSize > bytes.size() || unreadable.count(sector) != 0)
     return false;
   std::memcpy(buffer, bytes.data() + sector * kSectorSize, kSectorSize);
   return true;

@@ -1,6 +1,7 @@
 // A 1.44 MB FAT12 floppy image in memory, made by mkfs.fat and mtools as a
 // user's tools would make it, standing in for the boot drive. Writes can be
-// refused (a write-protected disk) and every written sector is recorded.
+// refused (a write-protected disk), reads of chosen sectors fail (a bad
+// sector), and every written sector is recorded.
 #pragma once
 
 #include <stdint.h>
@@ -41,6 +42,7 @@ class DiskImage final : public SectorDevice {
 
   std::vector<uint8_t> bytes;
   bool writeProtected = false;
+  std::set<uint32_t> unreadable;  // sectors whose reads fail
   std::set<uint32_t> written;
 
  private:

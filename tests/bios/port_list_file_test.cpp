@@ -34,7 +34,7 @@ TEST(BiosPortListFile, ReadsTheWholeFileInAnyChunks) {
       DiskImage disk = DiskImage::make({{"TALVIREN.CFG", pattern(size)}});
       Fat12Volume volume(disk);
       BiosPortListFile file(volume);
-      ASSERT_TRUE(file.openForReading());
+      ASSERT_EQ(file.openForReading(), PortListOpen::Opened);
       EXPECT_EQ(readAll(file, chunk), pattern(size)) << size << " bytes in chunks of " << chunk;
       EXPECT_TRUE(file.close());
     }
@@ -48,7 +48,7 @@ TEST(BiosPortListFile, ReadsAFragmentedFile) {
   disk.add({"TALVIREN.CFG", pattern(3000)});
   Fat12Volume volume(disk);
   BiosPortListFile file(volume);
-  ASSERT_TRUE(file.openForReading());
+  ASSERT_EQ(file.openForReading(), PortListOpen::Opened);
   EXPECT_EQ(readAll(file, 128), pattern(3000));
 }
 
@@ -68,25 +68,43 @@ TEST(BiosPortListFile, AChainShorterThanTheSizeIsAReadError) {
   }
   Fat12Volume volume(disk);
   BiosPortListFile file(volume);
-  ASSERT_TRUE(file.openForReading());
+  ASSERT_EQ(file.openForReading(), PortListOpen::Opened);
   uint8_t buffer[600];
   EXPECT_EQ(file.read(buffer, 512), 512);
   EXPECT_EQ(file.read(buffer, 128), -1);
 }
 
-TEST(BiosPortListFile, NoFileOrNoFileSystemMeansNothingOpens) {
+// Only a root directory read to its end without the file makes it missing,
+// the one case in which the port-list step may write the default list; a
+// medium it cannot make out or read holds a list it must not overwrite.
+TEST(BiosPortListFile, NoFileIsMissingAndAnUnreadableMediumIsAFailure) {
   DiskImage noFile = DiskImage::make({{"OTHER.TXT", "x"}});
   DiskImage blank = DiskImage::make({{"TALVIREN.CFG", "3F8\r\n"}});
   std::fill(blank.bytes.begin(), blank.bytes.begin() + kSectorSize, 0);
-  for (DiskImage* disk : {&noFile, &blank}) {
-    Fat12Volume volume(*disk);
+  DiskImage badBootSector = DiskImage::make({{"TALVIREN.CFG", "3F8\r\n"}});
+  badBootSector.unreadable.insert(0);
+  DiskImage badDirectory = DiskImage::make({{"TALVIREN.CFG", "3F8\r\n"}});
+  // mkfs.fat's 1.44 MB layout: one reserved sector and two FATs of nine.
+  badDirectory.unreadable.insert(19);
+  const struct {
+    const char* what;
+    DiskImage* disk;
+    PortListOpen opened;
+  } cases[] = {
+      {"no such file", &noFile, PortListOpen::Missing},
+      {"no file system", &blank, PortListOpen::Failed},
+      {"an unreadable boot sector", &badBootSector, PortListOpen::Failed},
+      {"an unreadable root directory", &badDirectory, PortListOpen::Failed},
+  };
+  for (const auto& c : cases) {
+    Fat12Volume volume(*c.disk);
     BiosPortListFile file(volume);
-    EXPECT_FALSE(file.openForReading());
-    EXPECT_FALSE(file.create());
+    EXPECT_EQ(file.openForReading(), c.opened) << c.what;
+    EXPECT_FALSE(file.create()) << c.what;
     uint8_t byte;
-    EXPECT_EQ(file.read(&byte, 1), -1);
-    EXPECT_FALSE(file.close());
-    EXPECT_TRUE(disk->written.empty());
+    EXPECT_EQ(file.read(&byte, 1), -1) << c.what;
+    EXPECT_FALSE(file.close()) << c.what;
+    EXPECT_TRUE(c.disk->written.empty()) << c.what;
   }
 }
 

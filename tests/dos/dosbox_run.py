@@ -151,9 +151,23 @@ OWN_LIST_REPORT = (
     + LPT_AND_GAME_PORT
 )
 
+# Bases that reach the system board's ports (20h, the master interrupt
+# controller; 91h, whose MCR offset is the A20 gate at 92h) or the PCI
+# configuration ports (CF8h) are never probed: they keep their places in the
+# list and read as no UART, so 2F8h is COM4 and 3F8h is COM5.
+RESERVED_BASES_REPORT = (
+    BANNER
+    + [STATUS_HEADER, status_row("COM4", "02F8", "03"), status_row("COM5", "03F8", "04")]
+    + ["-- Check shared IRQ --", "IRQ3 использует только COM4", "IRQ4 использует только COM5"]
+    + LOOPBACK_HEADINGS
+    + ["COM4 " + NO_PLUG, "COM5 " + NO_PLUG]
+    + LPT_AND_GAME_PORT
+)
+
 # What the program writes when TALVIREN.CFG yields no address: 24 bytes.
 DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
+RESERVED_BASES_PORT_LIST = b"20\r\n91\r\nCF8\r\n2F8\r\n3F8\r\n"
 
 
 def report_bytes(lines):
@@ -210,6 +224,9 @@ CASES = {
     # A port list of our own is read and left as it was.
     "own_port_list": Case("ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT, OWN_PORT_LIST,
                           port_list_before=OWN_PORT_LIST),
+    # Bases in the board's and the PCI configuration ports are skipped untouched.
+    "reserved_bases": Case("ZELTRA.COM > OUT.TXT", RESERVED_BASES_REPORT,
+                           RESERVED_BASES_PORT_LIST, port_list_before=RESERVED_BASES_PORT_LIST),
     # An empty port list yields no address: it is written anew.
     "empty_port_list": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, DEFAULT_PORT_LIST,
                             port_list_before=b""),

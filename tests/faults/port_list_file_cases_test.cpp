@@ -1,6 +1,6 @@
 // TALVIREN.CFG as a user or a broken disk may leave it, read and written
 // through the real POSIX layer by whole runs on the typical simulated PC:
-// missing, empty, unreadable, a directory, links, a FIFO, read-only, on a
+// missing, empty, unreadable, write-only, a directory, links, a FIFO, read-only, on a
 // read-only or full file system. Every run prints the clean report, and no
 // file but TALVIREN.CFG itself, where it may be rewritten, changes.
 #include <fcntl.h>
@@ -362,6 +362,15 @@ const FileCase kCases[] = {
     {"FirstLineZero", [](Workspace& s) { makeFile(s.dir / kFileName, "0\r\n3F8\r\n", 0644); },
      After::DefaultList},
     {"Unreadable", [](Workspace& s) { makeFile(s.dir / kFileName, kForeignList, 0000); },
+     After::Unchanged, true},
+    // Mode 0200, owned by the user the run is: it could be written, but a
+    // file that cannot be opened for reading is never replaced.
+    {"WriteOnlyForItsOwner",
+     [](Workspace& s) {
+       makeFile(s.dir / kFileName, kForeignList, 0200);
+       if (geteuid() == 0 && chown((s.dir / kFileName).c_str(), kNobody, kNoGroup) != 0)
+         s.skipReason = std::string("chown: ") + std::strerror(errno);
+     },
      After::Unchanged, true},
     {"Directory",
      [](Workspace& s) {

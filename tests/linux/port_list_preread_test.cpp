@@ -17,7 +17,7 @@ using test::FakePortListFile;
 
 // Every result the reading side gives, in order, until it stops giving bytes.
 std::vector<int> drain(PortListFile& file, std::string& bytes, uint16_t capacity) {
-  std::vector<int> results{file.openForReading()};
+  std::vector<int> results{static_cast<int>(file.openForReading())};
   uint8_t buffer[64];
   for (int k = 0; k < 100; ++k) {
     int16_t got = file.read(buffer, capacity);
@@ -36,10 +36,12 @@ TEST(PortListPreread, ReplayGivesWhatTheFileGave) {
     std::optional<std::string> content;
     long failReadAfter;
     bool failClose;
+    bool failOpen = false;
   };
   const Case cases[] = {
       {"a short list", "3F8\r\n2F8\r\n", -1, false},
       {"no file", std::nullopt, -1, false},
+      {"a file that cannot be opened", "3F8\r\n", -1, false, true},
       {"an empty file", "", -1, false},
       {"a read error part-way", "3F8\r\n2F8\r\n3E8\r\n", 7, false},
       {"a close error", "3F8\r\n", -1, true},
@@ -50,6 +52,7 @@ TEST(PortListPreread, ReplayGivesWhatTheFileGave) {
     direct.content = c.content;
     direct.failReadAfter = c.failReadAfter;
     direct.failClose = c.failClose;
+    direct.failOpen = c.failOpen;
     direct.readChunk = 13;
     FakePortListFile recorded = direct;
 
@@ -73,15 +76,19 @@ TEST(PortListPreread, ReplayAfterTheRecordingFails) {
   FakePortListFile file;
   file.content = "3F8\r\n";
   RecordingPortListFile recorder(file, reading);
-  ASSERT_TRUE(recorder.openForReading());
+  ASSERT_EQ(recorder.openForReading(), PortListOpen::Opened);
   ASSERT_TRUE(recorder.close());
 
   FakePortListFile untouched;
   ReplayingPortListFile replay(untouched, reading);
   uint8_t buffer[8];
-  EXPECT_TRUE(replay.openForReading());
+  EXPECT_EQ(replay.openForReading(), PortListOpen::Opened);
   EXPECT_EQ(replay.read(buffer, sizeof buffer), -1);  // never recorded
   EXPECT_FALSE(replay.close());
+  // An open the reading pass never saw is a failure, not a missing file:
+  // the run proper must not write the default list over a file unseen.
+  EXPECT_EQ(replay.openForReading(), PortListOpen::Failed);
+  EXPECT_EQ(untouched.operations, 0);
 }
 
 TEST(PortListPreread, TheReadingPassCreatesNothingAndTheRunDoes) {
@@ -94,7 +101,7 @@ TEST(PortListPreread, TheReadingPassCreatesNothingAndTheRunDoes) {
   EXPECT_EQ(table.ports[1].base, 0x3F8);
 
   ReplayingPortListFile replay(file, reading);
-  EXPECT_FALSE(replay.openForReading());
+  EXPECT_EQ(replay.openForReading(), PortListOpen::Missing);
   ASSERT_TRUE(replay.create());
   const uint8_t line[] = {'0', '3', 'F', '8', '\r', '\n'};
   ASSERT_TRUE(replay.write(line, sizeof line));
@@ -109,7 +116,7 @@ TEST(PortListPreread, AnOverlongFileReadsAsAReadError) {
   file.readChunk = 60000;
   PortListReading reading;
   RecordingPortListFile recorder(file, reading);
-  ASSERT_TRUE(recorder.openForReading());
+  ASSERT_EQ(recorder.openForReading(), PortListOpen::Opened);
   static uint8_t buffer[60000];
   size_t total = 0;
   int16_t got = 0;
@@ -137,9 +144,11 @@ TEST(PortListPreread, TheRunProperListsExactlyThePreReadPorts) {
     const char* what;
     std::optional<std::string> content;
     long failReadAfter;
+    bool failOpen = false;
   };
   const Case cases[] = {
       {"no file", std::nullopt, -1},
+      {"a file that cannot be opened", "3F8\r\n", -1, true},
       {"two lines", "3F8\r\n2F8\r\n", -1},
       {"a repeated base ends the list", "3F8\r\n2F8\r\n3F8\r\n3E8\r\n", -1},
       {"twenty lines", sixteen, -1},
@@ -154,6 +163,7 @@ TEST(PortListPreread, TheRunProperListsExactlyThePreReadPorts) {
     FakePortListFile file;
     file.content = c.content;
     file.failReadAfter = c.failReadAfter;
+    file.failOpen = c.failOpen;
     file.readChunk = 5;
     FakePortListFile direct = file;
 

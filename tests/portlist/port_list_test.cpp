@@ -141,7 +141,6 @@ TEST(PortList, FullListStopsReadingAtTheSixteenthAddress) {
 struct FailureCase {
   const char* name;
   void (*arrange)(FakePortListFile&);
-  bool rewritten;  // the file ends as the default list; otherwise as it was
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -150,9 +149,11 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class PortListFileErrors : public testing::TestWithParam<FailureCase> {};
 
-// A file that cannot be opened is replaced. A read or close error may be
-// passing (a disk not ready yet), so the file keeps the list it holds and
-// only this run uses the defaults.
+// Only a missing file is created. A file that is there but cannot be
+// opened (access denied, too many open files, a disk error) holds a list the
+// user wrote, and a read or close error may be passing (a disk not ready
+// yet): in every such case the file keeps the list it holds and only this
+// run uses the defaults.
 TEST_P(PortListFileErrors, SelectTheDefaults) {
   const FailureCase& c = GetParam();
   Host host;
@@ -160,29 +161,32 @@ TEST_P(PortListFileErrors, SelectTheDefaults) {
   c.arrange(host.file);
   const std::optional<std::string> asFound = host.file.content;
   EXPECT_EQ(host.load(), kDefaults);
-  EXPECT_EQ(host.file.content, c.rewritten ? std::optional(kDefaultFile) : asFound);
-  EXPECT_EQ(host.file.creates, c.rewritten ? 1 : 0);
+  EXPECT_EQ(host.file.content, asFound);
+  EXPECT_EQ(host.file.creates, 0);
   EXPECT_EQ(host.console.output, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortListFileErrors,
-    testing::Values(
-        FailureCase{"OpenFails", [](FakePortListFile& f) { f.failOpen = true; }, true},
-        FailureCase{"ReadFailsAtOnce", [](FakePortListFile& f) { f.failReadAfter = 0; }, false},
-        FailureCase{"ReadFailsPartWay",
-                    [](FakePortListFile& f) {
-                      f.failReadAfter = 7;
-                      f.readChunk = 2;
-                    },
-                    false},
-        FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }, false},
-        FailureCase{"CloseFailsAfterAnEmptyFile",
-                    [](FakePortListFile& f) {
-                      f.content = std::string();
-                      f.failClose = true;
-                    },
-                    false}),
+    testing::Values(FailureCase{"OpenFails", [](FakePortListFile& f) { f.failOpen = true; }},
+                    FailureCase{"OpenFailsWithNoFileThere",
+                                [](FakePortListFile& f) {
+                                  f.content = std::nullopt;
+                                  f.failOpen = true;
+                                }},
+                    FailureCase{"ReadFailsAtOnce",
+                                [](FakePortListFile& f) { f.failReadAfter = 0; }},
+                    FailureCase{"ReadFailsPartWay",
+                                [](FakePortListFile& f) {
+                                  f.failReadAfter = 7;
+                                  f.readChunk = 2;
+                                }},
+                    FailureCase{"CloseFails", [](FakePortListFile& f) { f.failClose = true; }},
+                    FailureCase{"CloseFailsAfterAnEmptyFile",
+                                [](FakePortListFile& f) {
+                                  f.content = std::string();
+                                  f.failClose = true;
+                                }}),
     [](const testing::TestParamInfo<FailureCase>& instance) {
       return std::string(instance.param.name);
     });

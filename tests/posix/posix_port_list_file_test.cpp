@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fake_host.h"
 #include "portlist/port_list.h"
@@ -58,8 +61,8 @@ TEST(PosixPortListFile, ReadsAnExistingFile) {
   TempDir dir;
   writeFile(dir / kPortListFileName, "3F8\r\n2F8\r\n");
   PosixPortListFile file(dir.path().c_str());
-  ASSERT_TRUE(file.openForReading());
-  EXPECT_FALSE(file.openForReading());  // one file open at a time
+  ASSERT_EQ(file.openForReading(), PortListOpen::Opened);
+  EXPECT_EQ(file.openForReading(), PortListOpen::Failed);  // one file open at a time
   EXPECT_EQ(readAll(file, 3), "3F8\r\n2F8\r\n");
   EXPECT_TRUE(file.close());
   EXPECT_FALSE(file.close());
@@ -77,7 +80,7 @@ TEST(PosixPortListFile, ReadsALongFileExactlyWhateverTheRequestSize) {
   writeFile(dir / kPortListFileName, content);
   PosixPortListFile file(dir.path().c_str());
   for (uint16_t chunk : {uint16_t{1}, uint16_t{128}, uint16_t{255}}) {
-    ASSERT_TRUE(file.openForReading());
+    ASSERT_EQ(file.openForReading(), PortListOpen::Opened);
     EXPECT_EQ(readAll(file, chunk), content) << "in requests of " << chunk;
     EXPECT_TRUE(file.close());
   }
@@ -88,7 +91,7 @@ TEST(PosixPortListFile, CreatesAMissingFileWithMode0644) {
   mode_t oldMask = umask(022);
   {
     PosixPortListFile file(dir.path().c_str());
-    EXPECT_FALSE(file.openForReading());
+    EXPECT_EQ(file.openForReading(), PortListOpen::Missing);
     ASSERT_TRUE(file.create());
     EXPECT_TRUE(writeAll(file, kDefaultFile));
     EXPECT_TRUE(file.close());
@@ -124,7 +127,7 @@ TEST(PosixPortListFile, WorksInTheCurrentDirectoryAndThroughADirectoryDescriptor
   fs::current_path(dir.path());
   {
     PosixPortListFile file;
-    ASSERT_TRUE(file.openForReading());
+    ASSERT_EQ(file.openForReading(), PortListOpen::Opened);
     EXPECT_EQ(readAll(file, 100), "2F8\r\n");
     EXPECT_TRUE(file.close());
   }
@@ -134,7 +137,7 @@ TEST(PosixPortListFile, WorksInTheCurrentDirectoryAndThroughADirectoryDescriptor
 
 TEST(PosixPortListFile, MissingDirectoryFailsEveryOperation) {
   PosixPortListFile file("/nonexistent/zeltra/directory");
-  EXPECT_FALSE(file.openForReading());
+  EXPECT_EQ(file.openForReading(), PortListOpen::Failed);
   EXPECT_FALSE(file.create());
   EXPECT_FALSE(file.close());
 }
@@ -158,7 +161,7 @@ TEST_P(PlantedName, IsAFileErrorAndNothingElseIsWritten) {
 
   {
     PosixPortListFile file(dir.path().c_str());
-    EXPECT_FALSE(file.openForReading());
+    EXPECT_EQ(file.openForReading(), PortListOpen::Failed);
     EXPECT_FALSE(file.create());
   }
   // The whole step goes on with the defaults and leaves everything alone.
@@ -204,10 +207,80 @@ TEST(PosixPortListFile, DeviceNodeIsAFileError) {
     GTEST_SKIP() << "cannot make a device node here";
   }
   PosixPortListFile file(dir.path().c_str());
-  EXPECT_FALSE(file.openForReading());
+  EXPECT_EQ(file.openForReading(), PortListOpen::Failed);
   EXPECT_FALSE(file.create());
   EXPECT_EQ(loadFrom(dir), kDefaults);
   EXPECT_TRUE(fs::is_character_file(planted));
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs `step` with the effective user nobody, so that file modes count for a
+// test run as root; false when the user cannot be switched.
+bool asNobody(const std::function<void()>& step) {
+  if (geteuid() != 0 || seteuid(kNobody) != 0)
+    return false;
+  step();
+  return seteuid(0) == 0;
+}
+
+// Runs `step` with every descriptor up to a low limit taken, so that any
+// open fails with EMFILE; the limit and the descriptors are put back after.
+void withNoDescriptorLeft(const std::function<void()>& step) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+    taken.push_back(fd);
+  EXPECT_EQ(errno, EMFILE);
+  step();
+  for (int fd : taken)
+    close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// A file that is there but cannot be opened holds a list the user wrote:
+// opening it is a failure, not a missing file, and the whole step uses the
+// defaults and leaves it as it is, even where it could be written.
+TEST(PosixPortListFile, AWriteOnlyFileIsAFailureAndIsLeftAlone) {
+  // Mode 0200, as its owner: it can be written but not read (EACCES).
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const fs::path path = dir / kPortListFileName;
+  writeFile(path, "2F8\r\n");
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  chmod(path.c_str(), 0200);
+  PortListOpen opened = PortListOpen::Opened;
+  std::vector<uint16_t> bases;
+  if (!asNobody([&] {
+        PosixPortListFile file(dir.path().c_str());
+        opened = file.openForReading();
+        bases = loadFrom(dir);
+      })) {
+    GTEST_SKIP() << "cannot run as nobody here";
+  }
+  EXPECT_EQ(opened, PortListOpen::Failed);
+  EXPECT_EQ(bases, kDefaults);
+  chmod(path.c_str(), 0644);
+  EXPECT_EQ(readFile(path), "2F8\r\n");
+}
+
+TEST(PosixPortListFile, NoDescriptorLeftIsAFailureAndTheFileIsLeftAlone) {
+  TempDir dir;
+  writeFile(dir / kPortListFileName, "2F8\r\n");
+  PosixPortListFile file(dir.path().c_str());
+  PortListOpen opened = PortListOpen::Opened;
+  std::vector<uint16_t> bases;
+  withNoDescriptorLeft([&] {
+    opened = file.openForReading();
+    bases = loadFrom(dir);
+  });
+  EXPECT_EQ(opened, PortListOpen::Failed);
+  EXPECT_EQ(bases, kDefaults);
+  EXPECT_EQ(readFile(dir / kPortListFileName), "2F8\r\n");
 }
 
 TEST(PosixPortListFile, HardLinkedFileIsReadButNeverTruncated) {

@@ -14,14 +14,16 @@ bool FakeConsole::write(const uint8_t* bytes, uint16_t length) {
   return true;
 }
 
-bool FakePortListFile::openForReading() {
+PortListOpen FakePortListFile::openForReading() {
   ++operations;
   ++opens;
-  if (failOpen || !content || mode_ != Mode::Closed)
-    return false;
+  if (failOpen || mode_ != Mode::Closed)
+    return PortListOpen::Failed;
+  if (!content)
+    return PortListOpen::Missing;
   mode_ = Mode::Reading;
   position_ = 0;
-  return true;
+  return PortListOpen::Opened;
 }
 
 int16_t FakePortListFile::read(uint8_t* buffer, uint16_t capacity) {

@@ -37,6 +37,8 @@ class FakePortListFile : public PortListFile {
  public:
   // Content of TALVIREN.CFG; nullopt when there is no such file.
   std::optional<std::string> content;
+  // Opening fails as it does for a file that is there but cannot be read
+  // (access denied, a disk error), whatever `content` holds.
   bool failOpen = false;
   // Reading fails once this many bytes have been delivered; -1 never.
   long failReadAfter = -1;
@@ -53,7 +55,7 @@ class FakePortListFile : public PortListFile {
   int creates = 0;
   int operations = 0;  // every call of any operation
 
-  bool openForReading() override;
+  PortListOpen openForReading() override;
   int16_t read(uint8_t* buffer, uint16_t capacity) override;
   bool create() override;
   bool write(const uint8_t* bytes, uint16_t length) override;

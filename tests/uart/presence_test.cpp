@@ -197,6 +197,24 @@ TEST(DetectUart, NeverTouchesABaseWhoseRegistersPassTheTopOfThePortSpace) {
   EXPECT_TRUE(detectUart(highest, 0xFFF8));
 }
 
+// Aimed at the system board's ports or the PCI configuration ports, the
+// probe would write the interrupt controllers' masks, the timer, the A20 gate
+// at 0x92 or a PCI device's configuration. Such a base reads as no UART
+// without a single access, and the first base past each range is probed.
+TEST(DetectUart, NeverTouchesABaseThatReachesTheBoardOrPciConfigurationPorts) {
+  for (uint32_t base : {0x000u, 0x020u, 0x091u, 0x0A0u, 0x0F8u, 0xCF1u, 0xCF8u, 0xCFFu}) {
+    ScriptedPortIo io;
+    queueAnsweringUart(io, static_cast<uint16_t>(base), 0x00, 0x03, 0x0C, 0x00);
+    EXPECT_FALSE(detectUart(io, static_cast<uint16_t>(base))) << std::hex << base;
+    EXPECT_TRUE(io.accesses().empty()) << std::hex << base << ": " << describe(io.accesses());
+  }
+  for (uint16_t base : {uint16_t{0x100}, uint16_t{0xCF0}, uint16_t{0xD00}}) {
+    ScriptedPortIo io;
+    queueAnsweringUart(io, base, 0x00, 0x03, 0x0C, 0x00);
+    EXPECT_TRUE(detectUart(io, base)) << std::hex << base;
+  }
+}
+
 TEST(DivisorLatch, ReadsHighThenLowAndPutsLcrBack) {
   ScriptedPortIo io;
   io.queue(reg(kBase, LCR), {0x1B});

@@ -499,5 +499,57 @@ TEST(ProbeOnSimulatedPc, BasesAtTheTopOfThePortSpaceAreNeverTouched) {
   EXPECT_EQ(touched, "");
 }
 
+// The lines of a text trace where two traces part, or "" when they are equal.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string l, r;
+  for (int line = 1;; ++line) {
+    bool moreLeft = static_cast<bool>(std::getline(left, l));
+    bool moreRight = static_cast<bool>(std::getline(right, r));
+    if (!moreLeft && !moreRight)
+      return "";
+    if (!moreLeft || !moreRight || l != r)
+      return "line " + std::to_string(line) + ": '" + (moreLeft ? l : "(end)") + "' against '" +
+             (moreRight ? r : "(end)") + "'";
+  }
+}
+
+// Bases in the system board's ports (the master 8259A at 20, the timer at 40,
+// 91 whose MCR offset is the A20 gate at 92, the slave 8259A at A0) and in
+// the PCI configuration ports (CF1 reaches CF8, CF8 itself) keep their places
+// in the list and read as no UART, so the real UART is COM7. Nothing at them
+// is touched: every access of the run, in order and in virtual time, is that
+// of a run listing the real UART alone, whatever the platform leaves in the
+// interrupt controllers at its end.
+class ReservedBasesOnSimulatedPc : public ::testing::TestWithParam<FinalControllerState> {};
+
+TEST_P(ReservedBasesOnSimulatedPc, AreNeverTouched) {
+  const MachineDescription machine = machineNamed("typical");
+  RunOptions options = {.trace = true, .finalControllers = GetParam()};
+  options.portList = "20\r\n40\r\n91\r\nA0\r\nCF1\r\nCF8\r\n3F8\r\n";
+  const WholeRun guarded = runWhole(machine, options);
+  options.portList = "3F8\r\n";
+  const WholeRun alone = runWhole(machine, options);
+
+  EXPECT_EQ(guarded.exitCode, 0);
+  EXPECT_EQ(section(guarded.lines(), kProbesHeading),
+            (std::vector<std::string>{
+                "Port Base IRQ FIFO   BAUD OUT2 OUT1 RTS DTR CD  DSR CTS RI LOOP etc",
+                "COM7 03F8  04 есть   9600 off  off  on  on  on  on  on  on  off 0"}));
+  ASSERT_FALSE(alone.textTrace.empty());
+  EXPECT_EQ(firstDifference(guarded.textTrace, alone.textTrace), "");
+  EXPECT_EQ(guarded.portAccesses, alone.portAccesses);
+  EXPECT_EQ(guarded.after, alone.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEndOfRun, ReservedBasesOnSimulatedPc,
+                         ::testing::Values(FinalControllerState::BiosMasks,
+                                           FinalControllerState::AsFound),
+                         [](const ::testing::TestParamInfo<FinalControllerState>& instance) {
+                           return instance.param == FinalControllerState::BiosMasks
+                                      ? std::string("BiosMasks")
+                                      : std::string("AsFound");
+                         });
+
 }  // namespace
 }  // namespace zeltra::test

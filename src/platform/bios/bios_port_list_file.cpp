@@ -22,15 +22,18 @@ class PendingBytes final : public ByteSource {
 
 }  // namespace
 
-bool BiosPortListFile::openForReading() {
-  if (mode_ != Mode::Closed || !volume_.findFile(kFileName, entry_))
-    return false;
+PortListOpen BiosPortListFile::openForReading() {
+  if (mode_ != Mode::Closed)
+    return PortListOpen::Failed;
+  const FileSearch search = volume_.searchFile(kFileName, entry_);
+  if (search != FileSearch::Found)
+    return search == FileSearch::Missing ? PortListOpen::Missing : PortListOpen::Failed;
   mode_ = Mode::Reading;
   position_ = 0;
   cluster_ = entry_.firstCluster;
   clusterIndex_ = 0;
   buffered_ = false;
-  return true;
+  return PortListOpen::Opened;
 }
 
 int16_t BiosPortListFile::read(uint8_t* buffer, uint16_t capacity) {

@@ -15,8 +15,10 @@ class BiosPortListFile final : public PortListFile {
  public:
   explicit BiosPortListFile(Fat12Volume& volume) : volume_(volume) {}
 
-  // Opens TALVIREN.CFG when the root directory has it as a file.
-  bool openForReading() override;
+  // Opens TALVIREN.CFG when the root directory has it as a file. Missing
+  // only when the whole directory was read and the file is not in it; a
+  // disk error, or a medium without a FAT12 file system, is a failure.
+  PortListOpen openForReading() override;
 
   // Reads along the file's cluster chain; -1 on a disk error or a chain
   // shorter than the file's size.

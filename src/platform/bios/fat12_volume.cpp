@@ -74,17 +74,17 @@ bool Fat12Volume::readBootSector() {
   return true;
 }
 
-bool Fat12Volume::findFile(const char* name, DirectoryEntry& entry) {
+FileSearch Fat12Volume::searchFile(const char* name, DirectoryEntry& entry) {
   if (!mount())
-    return false;
+    return FileSearch::DiskError;
   const uint16_t sectors = rootEntries_ / (kSectorSize / kEntrySize);
   for (uint16_t k = 0; k < sectors; ++k) {
     if (!disk_.read(rootStart_ + k, sector_))
-      return false;
+      return FileSearch::DiskError;
     for (uint16_t at = 0; at < kSectorSize; at = static_cast<uint16_t>(at + kEntrySize)) {
       const uint8_t* e = sector_ + at;
       if (e[0] == kEndOfDirectory)
-        return false;
+        return FileSearch::Missing;
       if (e[0] == kDeletedEntry || (e[11] & (kAttributeVolumeLabel | kAttributeDirectory)) != 0)
         continue;
       bool same = true;
@@ -93,10 +93,10 @@ bool Fat12Volume::findFile(const char* name, DirectoryEntry& entry) {
       if (!same)
         continue;
       entry = {rootStart_ + k, at, e[11], word(e + 26), doubleWord(e + 28)};
-      return true;
+      return FileSearch::Found;
     }
   }
-  return false;
+  return FileSearch::Missing;
 }
 
 bool Fat12Volume::isDataCluster(uint16_t cluster) const {

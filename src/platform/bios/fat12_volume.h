@@ -24,6 +24,13 @@ struct DirectoryEntry {
   uint32_t size;
 };
 
+// What a search of the root directory came to.
+enum class FileSearch : uint8_t {
+  Found,
+  Missing,    // the directory was read whole and holds no such file
+  DiskError,  // the medium, its file system or the directory could not be read
+};
+
 // Gives the bytes of a file being rewritten, a piece at a time.
 class ByteSource {
  public:
@@ -42,9 +49,15 @@ class Fat12Volume {
   // cannot be read or holds no FAT12 file system with 512-byte sectors.
   bool mount();
 
-  // Finds a file (not a directory or label) by its 11-character directory
-  // name, blank-padded and upper case ("TALVIRENCFG").
-  bool findFile(const char* name, DirectoryEntry& entry);
+  // Searches the root directory for a file (not a directory or label) by
+  // its 11-character directory name, blank-padded and upper case
+  // ("TALVIRENCFG").
+  FileSearch searchFile(const char* name, DirectoryEntry& entry);
+
+  // True when searchFile() finds the file.
+  bool findFile(const char* name, DirectoryEntry& entry) {
+    return searchFile(name, entry) == FileSearch::Found;
+  }
 
   // The clusters of the chain that starts at `first`; 0 when it is empty or
   // broken (a free, reserved or out-of-range cluster, or a loop).

@@ -18,11 +18,16 @@ bool DosPortListFile::acceptOnlyFile(Handle handle) {
   return true;
 }
 
-bool DosPortListFile::openForReading() {
+PortListOpen DosPortListFile::openForReading() {
   Handle handle;
-  if (open_ || !dos::openForReading(kFileName, handle))
-    return false;
-  return acceptOnlyFile(handle);
+  if (open_)
+    return PortListOpen::Failed;
+  uint16_t error = dos::openForReading(kFileName, handle);
+  if (error == kErrorFileNotFound || error == kErrorPathNotFound)
+    return PortListOpen::Missing;
+  if (error != 0 || !acceptOnlyFile(handle))
+    return PortListOpen::Failed;
+  return PortListOpen::Opened;
 }
 
 int16_t DosPortListFile::read(uint8_t* buffer, uint16_t capacity) {

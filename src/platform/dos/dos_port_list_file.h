@@ -10,7 +10,10 @@ namespace zeltra::dos {
 
 class DosPortListFile final : public PortListFile {
  public:
-  bool openForReading() override;
+  // Missing only on DOS errors 2 and 3 (file or path not found); a device
+  // under the name and every other error (too many open files, access
+  // denied, a critical error) is a failure.
+  PortListOpen openForReading() override;
   int16_t read(uint8_t* buffer, uint16_t capacity) override;
   // Refuses a device: DOS opens a device for any name whose first part is a
   // device name, whatever the extension.

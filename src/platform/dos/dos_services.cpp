@@ -62,12 +62,12 @@ int16_t readHandle(Handle handle, uint8_t* buffer, uint16_t capacity) {
   return static_cast<int16_t>(r.ax);
 }
 
-bool openForReading(const char* name, Handle& handle) {
+uint16_t openForReading(const char* name, Handle& handle) {
   Registers r = {functionAx(kOpenFile, kOpenReadOnly), 0, 0, offsetOf(name)};
   if (!callDos(r))
-    return false;
+    return r.ax;
   handle = r.ax;
-  return true;
+  return 0;
 }
 
 bool createFile(const char* name, Handle& handle) {

@@ -20,8 +20,14 @@ bool writeHandle(Handle handle, const uint8_t* bytes, uint16_t length);
 // end of the file, or -1 on an error.
 int16_t readHandle(Handle handle, uint8_t* buffer, uint16_t capacity);
 
-// Opens an existing file for reading (function 3Dh, access code 0).
-bool openForReading(const char* name, Handle& handle);
+// DOS error codes, returned in AX with the carry flag set.
+inline constexpr uint16_t kErrorFileNotFound = 0x02;
+inline constexpr uint16_t kErrorPathNotFound = 0x03;
+
+// Opens an existing file for reading (function 3Dh, access code 0); returns
+// 0, or the DOS error code (2 file not found, 3 path not found, 4 too many
+// open files, 5 access denied, 53h a critical error answered "fail"...).
+uint16_t openForReading(const char* name, Handle& handle);
 
 // Creates a file, or truncates an existing one, with the normal attribute
 // (function 3Ch); a read-only file makes it fail.

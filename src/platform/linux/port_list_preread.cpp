@@ -32,9 +32,9 @@ class UnbrokenRun final : public RunControl {
 RecordingPortListFile::RecordingPortListFile(PortListFile& file, PortListReading& reading)
     : file_(file), reading_(reading), bytesRead_(0), writing_(false) {}
 
-bool RecordingPortListFile::openForReading() {
-  bool opened = file_.openForReading();
-  reading_.results.push_back({Call::Open, opened, {}});
+PortListOpen RecordingPortListFile::openForReading() {
+  PortListOpen opened = file_.openForReading();
+  reading_.results.push_back({Call::Open, static_cast<int16_t>(opened), {}});
   return opened;
 }
 
@@ -81,9 +81,11 @@ const PortListReading::Result* ReplayingPortListFile::next(Call call) {
   return &reading_.results[position_++];
 }
 
-bool ReplayingPortListFile::openForReading() {
+PortListOpen ReplayingPortListFile::openForReading() {
   const PortListReading::Result* result = next(Call::Open);
-  return result != nullptr && result->value != 0;
+  if (result == nullptr)
+    return PortListOpen::Failed;
+  return static_cast<PortListOpen>(result->value);
 }
 
 int16_t ReplayingPortListFile::read(uint8_t* buffer, uint16_t capacity) {

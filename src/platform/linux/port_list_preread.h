@@ -23,7 +23,8 @@ struct PortListReading {
   enum class Call { Open, Read, Close };
   struct Result {
     Call call;
-    int16_t value;               // open/close: 1 success, 0 failure; read: its result
+    int16_t value;               // open: a PortListOpen; close: 1 success, 0 failure;
+                                 // read: its result
     std::vector<uint8_t> bytes;  // read: the bytes delivered
   };
   std::vector<Result> results;
@@ -40,7 +41,7 @@ class RecordingPortListFile final : public PortListFile {
   // Records what `file` answers into `reading`.
   RecordingPortListFile(PortListFile& file, PortListReading& reading);
 
-  bool openForReading() override;
+  PortListOpen openForReading() override;
   int16_t read(uint8_t* buffer, uint16_t capacity) override;
   bool create() override;
   bool write(const uint8_t* bytes, uint16_t length) override;
@@ -60,7 +61,9 @@ class ReplayingPortListFile final : public PortListFile {
   // Replays `reading`; writes go to `file`.
   ReplayingPortListFile(PortListFile& file, const PortListReading& reading);
 
-  bool openForReading() override;
+  // The recorded result; Failed once the replay has left the recording, so
+  // that a file whose reading was never seen is never written anew.
+  PortListOpen openForReading() override;
   int16_t read(uint8_t* buffer, uint16_t capacity) override;
   bool create() override;
   bool write(const uint8_t* bytes, uint16_t length) override;

@@ -55,22 +55,23 @@ PosixPortListFile::~PosixPortListFile() {
     ::close(directoryFd_);
 }
 
-bool PosixPortListFile::openForReading() {
+PortListOpen PosixPortListFile::openForReading() {
   if (fd_ >= 0 || (directoryFd_ < 0 && directoryFd_ != AT_FDCWD))
-    return false;
+    return PortListOpen::Failed;
   struct stat status;
-  if (lookUp(directoryFd_, status) != 1)
-    return false;
+  int found = lookUp(directoryFd_, status);
+  if (found != 1)
+    return found == 0 ? PortListOpen::Missing : PortListOpen::Failed;
   int fd = openat(directoryFd_, kPortListFileName, O_RDONLY | kOpenFlags);
   if (fd < 0)
-    return false;
+    return errno == ENOENT ? PortListOpen::Missing : PortListOpen::Failed;
   if (!isRegular(fd, false)) {
     ::close(fd);
-    return false;
+    return PortListOpen::Failed;
   }
   fd_ = fd;
   blockPosition_ = blockFilled_ = 0;
-  return true;
+  return PortListOpen::Opened;
 }
 
 int16_t PosixPortListFile::read(uint8_t* buffer, uint16_t capacity) {

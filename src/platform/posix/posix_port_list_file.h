@@ -2,7 +2,7 @@
 // directory cannot redirect the program. The Linux build runs as root, so a
 // symbolic link, a device, a FIFO or a directory under that name, or a hard
 // link to another file, is refused as a file error: the run then goes on
-// with the default list, and no other file is truncated or written.
+// with the default list, and no file is truncated or written.
 #pragma once
 
 #include <stddef.h>
@@ -30,9 +30,10 @@ class PosixPortListFile final : public PortListFile {
   PosixPortListFile(const PosixPortListFile&) = delete;
   PosixPortListFile& operator=(const PosixPortListFile&) = delete;
 
-  // Opens an existing regular file for reading; a link or any other kind of
-  // file under the name counts as a file that cannot be opened.
-  bool openForReading() override;
+  // Opens an existing regular file for reading. Missing only when the name
+  // is not there (ENOENT); a link or any other kind of file under the name,
+  // and every other error (EACCES, EMFILE, EIO...), is a failure.
+  PortListOpen openForReading() override;
 
   // Reads the next bytes, going on after signals. The file is read from the
   // system in large blocks and handed out from them, so a long file costs a

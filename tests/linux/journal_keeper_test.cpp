@@ -79,7 +79,7 @@ TEST_F(JournalKeeperTest, FollowsTheRunsPhases) {
 
 TEST_F(JournalKeeperTest, NeedsNoJournalWithoutAPortToTouch) {
   std::string problem;
-  ASSERT_TRUE(keeper_->start(io_, tableOf({0xFFF9, 0xFFFF}), problem)) << problem;
+  ASSERT_TRUE(keeper_->start(io_, tableOf({0xFFF9, 0xFFFF, 0x0020, 0x0CF8}), problem)) << problem;
   EXPECT_TRUE(io_.accesses().empty());
   EXPECT_EQ(onDisk().kind, FoundJournal::Kind::None);
   keeper_->phaseBegins(RunPhase::Loopback, 0);

@@ -162,7 +162,8 @@ TEST(JournalSnapshot, PutsBackOnlyTheMaskBitsAProbeSets) {
 
 TEST(JournalSnapshot, JournalsEachListedBaseOnceThatTheRunMayTouch) {
   PortTable listed = {};
-  for (uint16_t base : std::initializer_list<uint16_t>{0x3F8, 0x2F8, 0x3F8, 0xFFF9, 0xFFF8, 0x2E8})
+  for (uint16_t base :
+       std::initializer_list<uint16_t>{0x3F8, 0x2F8, 0x3F8, 0xFFF9, 0xFFF8, 0x20, 0xCF8, 0x2E8})
     listed.ports[++listed.count].base = base;
   EXPECT_EQ(journalledBases(listed), (std::vector<uint16_t>{0x3F8, 0x2F8, 0xFFF8, 0x2E8}));
   EXPECT_TRUE(journalledBases(PortTable{}).empty());

@@ -125,7 +125,12 @@ TEST(PortJournal, RefusesWhatIsNotAJournalItWrote) {
                    "a port's record holds a value it says is unknown"});
   cases.push_back({"a base twice", rebuilt(sample, {{11 + 16, 0xF8}}), "it names a base twice"});
   cases.push_back({"a base past FFF8", rebuilt(sample, {{11, 0xF9}, {11 + 1, 0xFF}}),
-                   "a base is beyond the last one a UART can have"});
+                   "a base is one where no UART can be"});
+  cases.push_back({"a base on the interrupt controller", rebuilt(sample, {{11, 0x20}, {11 + 1, 0}}),
+                   "a base is one where no UART can be"});
+  cases.push_back({"a base on the PCI configuration ports",
+                   rebuilt(sample, {{11, 0xF8}, {11 + 1, 0x0C}}),
+                   "a base is one where no UART can be"});
   for (size_t length = 0; length < good.size(); ++length) {
     cases.push_back({"cut to " + std::to_string(length) + " bytes",
                      std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)),

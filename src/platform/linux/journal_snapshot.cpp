@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hw/pic_registers.h"
+#include "hw/reserved_ports.h"
 #include "hw/uart_registers.h"
 #include "uart/irq_detection.h"
 #include "uart/uart_access.h"
@@ -34,7 +35,7 @@ std::vector<uint16_t> journalledBases(const PortTable& listed) {
   std::vector<uint16_t> bases;
   for (PortIndex n = 1; n <= listed.count && n <= kMaxPorts; ++n) {
     uint16_t base = listed.ports[n].base;
-    if (base <= kHighestUartBase && std::find(bases.begin(), bases.end(), base) == bases.end())
+    if (!uartBaseIsReserved(base) && std::find(bases.begin(), bases.end(), base) == bases.end())
       bases.push_back(base);
   }
   return bases;

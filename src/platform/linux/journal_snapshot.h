@@ -19,7 +19,8 @@
 
 namespace zeltra::linux_host {
 
-// Each listed base that the diagnostic may touch, once, in list order.
+// Each listed base that the diagnostic may touch (none in a reserved range),
+// once, in list order.
 std::vector<uint16_t> journalledBases(const PortTable& listed);
 
 // The first entry: what reads alone give of each base and of both masks.

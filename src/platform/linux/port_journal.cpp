@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "hw/reserved_ports.h"
 #include "hw/uart_registers.h"
 
 namespace zeltra::linux_host {
@@ -46,8 +47,8 @@ size_t journalLength(size_t ports) {
 // value not known is 0.
 std::string portProblem(const JournalledPort& port) {
   const bool dlab = (port.lcr & LCR_DLAB) != 0;
-  if (port.base > kHighestUartBase)
-    return "a base is beyond the last one a UART can have";
+  if (uartBaseIsReserved(port.base))
+    return "a base is one where no UART can be";
   if (port.ierKnown == dlab || (dlab && !port.divisorKnown))
     return "a port's record does not match its line control register";
   if ((!port.ierKnown && port.ier != 0) || (!port.divisorKnown && port.divisor != 0))

@@ -161,15 +161,17 @@ void printState(PortIo& io) {
   }
 }
 
-// A byte in hex ("7B", "ff"); false for anything else.
-bool parseByte(const char* text, uint8_t& value) {
+// A number in hex ("7B", "ff") that fits `Number`; false for anything else.
+template <typename Number>
+bool parseHex(const char* text, Number& value) {
   char* end = nullptr;
   unsigned long number = strtoul(text, &end, 16);
-  if (text[0] == '\0' || *end != '\0' || number > 0xFF)
+  if (text[0] == '\0' || *end != '\0' || number > static_cast<Number>(~Number{0}))
     return false;
-  value = static_cast<uint8_t>(number);
+  value = static_cast<Number>(number);
   return true;
 }
+
 
 int masks(PortIo& io, int argc, char** argv) {
   if (argc == 2) {
@@ -178,23 +180,13 @@ int masks(PortIo& io, int argc, char** argv) {
   }
   uint8_t master = 0;
   uint8_t slave = 0;
-  if (argc != 4 || !parseByte(argv[2], master) || !parseByte(argv[3], slave)) {
+  if (argc != 4 || !parseHex(argv[2], master) || !parseHex(argv[3], slave)) {
     fprintf(stderr, "usage: qemu_pc_facts masks [MASTER SLAVE]\n");
     return 2;
   }
   io.outByte(kPicMasterMask, master);
   io.outByte(kPicSlaveMask, slave);
   return 0;
-}
-
-// A number of up to four hex digits; false for anything else.
-bool parseWord(const char* text, uint16_t& value) {
-  char* end = nullptr;
-  unsigned long number = strtoul(text, &end, 16);
-  if (text[0] == '\0' || *end != '\0' || number > 0xFFFF)
-    return false;
-  value = static_cast<uint16_t>(number);
-  return true;
 }
 
 bool isGuestUart(uint16_t base) {
@@ -211,9 +203,9 @@ int uart(PortIo& io, int argc, char** argv) {
   uint8_t mcr = 0;
   uint8_t ier = 0;
   uint16_t divisor = 0;
-  if ((argc != 3 && argc != 7) || !parseWord(argv[2], base) || !isGuestUart(base) ||
-      (argc == 7 && (!parseByte(argv[3], lcr) || !parseByte(argv[4], mcr) ||
-                     !parseByte(argv[5], ier) || !parseWord(argv[6], divisor)))) {
+  if ((argc != 3 && argc != 7) || !parseHex(argv[2], base) || !isGuestUart(base) ||
+      (argc == 7 && (!parseHex(argv[3], lcr) || !parseHex(argv[4], mcr) ||
+                     !parseHex(argv[5], ier) || !parseHex(argv[6], divisor)))) {
     fprintf(stderr, "usage: qemu_pc_facts uart BASE [LCR MCR IER DIVISOR], BASE a guest UART\n");
     return 2;
   }
@@ -240,7 +232,7 @@ int uart(PortIo& io, int argc, char** argv) {
 
 int mark(PortIo& io, int argc, char** argv) {
   uint8_t value = 0;
-  if (argc != 3 || !parseByte(argv[2], value)) {
+  if (argc != 3 || !parseHex(argv[2], value)) {
     fprintf(stderr, "usage: qemu_pc_facts mark BYTE\n");
     return 2;
   }

@@ -85,10 +85,10 @@ FoundJournal JournalFile::read() const {
     return problem.empty() ? FoundJournal{} : unusable(problem);
   std::vector<uint8_t> bytes;
   // One byte more than the largest journal tells an overlong file.
-  bool read = readUpTo(fd, kMaxJournalBytes + 1, bytes);
+  bool whole = readUpTo(fd, kMaxJournalBytes + 1, bytes);
   int readError = errno;
   close(fd);
-  if (!read) {
+  if (!whole) {
     errno = readError;
     return unusable(failureOf(path()));
   }

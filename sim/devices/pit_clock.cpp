@@ -6,12 +6,15 @@ namespace zeltra::sim {
 
 namespace {
 
-__extension__ using Wide = unsigned __int128;
-
 // 500 ms hold exactly 596,591 pulses: a pulse is 500,000,000 / 596,591 ns.
 constexpr uint64_t kSpan = 500 * kMillisecond;
 constexpr uint64_t kTicksPerSpan = kPitInputClockHz / 2;
 static_assert(kTicksPerSpan * 2 == kPitInputClockHz);
+
+// The reciprocal needs a 128-bit product, which 32-bit x86 compilers lack;
+// there the division form below serves every t.
+#if defined(__SIZEOF_INT128__)
+__extension__ using Wide = unsigned __int128;
 
 // floor(t * kTicksPerSpan / kSpan) as a multiplication by a reciprocal
 // rounded up, in fixed point with kShift fraction bits. With e the rounding
@@ -28,14 +31,17 @@ constexpr Wide kError = Wide{kReciprocal} * kSpan - (Wide{kTicksPerSpan} << kShi
 constexpr Time kReciprocalLimit = Time{1} << 43;
 static_assert(kError < kSpan);
 static_assert(Wide{kReciprocalLimit} * kError < (Wide{1} << kShift));
+#endif
 
 }  // namespace
 
 Tick pitTickAt(Time t) {
   // The division form holds the remainder's product within 64 bits; the
   // reciprocal form gives the same result, faster.
+#if defined(__SIZEOF_INT128__)
   if (t < kReciprocalLimit) [[likely]]
     return static_cast<Tick>(Wide{t} * kReciprocal >> kShift);
+#endif
   return (t / kSpan) * kTicksPerSpan + (t % kSpan) * kTicksPerSpan / kSpan;
 }
 

@@ -116,15 +116,16 @@ std::unique_ptr<LoopbackPlugModel> SerialPort::Impl::makePlug() {
 
 void SerialPort::Impl::applyRegistersAsFound() {
   // Loaded as a driver would program them, so they take effect by the chip's
-  // own rules (an ETBEI found set has raised its THR-empty interrupt). IER
-  // is written with DLAB clear, and LCR as found comes last: a UART found
-  // with DLAB set has IER behind its divisor latch.
+  // own rules (an ETBEI found set has raised its THR-empty interrupt). FCR
+  // is written with DLAB set, where a 16750 takes its bit 5; IER with DLAB
+  // clear; and LCR as found comes last: a UART found with DLAB set has IER
+  // behind its divisor latch.
   const UartRegisters& regs = config.registers;
   uart.write(LCR, regs.lcr | LCR_DLAB);
   uart.write(DLL, static_cast<uint8_t>(regs.divisor));
   uart.write(DLM, static_cast<uint8_t>(regs.divisor >> 8));
-  uart.write(LCR, regs.lcr & static_cast<uint8_t>(~LCR_DLAB));
   uart.write(FCR, regs.fcr);
+  uart.write(LCR, regs.lcr & static_cast<uint8_t>(~LCR_DLAB));
   uart.write(MCR, regs.mcr);
   uart.write(IER, regs.ier);
   uart.write(SCR, regs.scr);

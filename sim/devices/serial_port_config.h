@@ -7,22 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "hw/uart_registers.h"
 #include "sim/bus/scheduler.h"
+#include "sim/devices/uart_traits.h"
 
 namespace zeltra::sim {
-
-enum class UartModel : uint8_t {
-  Ns8250,    // no scratch register on the earliest parts, no FCR
-  Ns16450,   // 8250 with a scratch register, faster bus timing; no FCR
-  Ns16550,   // FIFOs that do not work: IIR shows only bit 7 when enabled
-  Ns16550A,  // working FIFOs: IIR bits 7 and 6 when enabled
-};
-
-// True for the models that decode FCR; on the 8250 and 16450 a write to
-// offset 2 goes nowhere.
-inline constexpr bool hasFcr(UartModel model) {
-  return model == UartModel::Ns16550 || model == UartModel::Ns16550A;
-}
 
 // How the card puts the UART's INTR onto its ISA IRQ line.
 enum class CardDesign : uint8_t {
@@ -40,7 +29,7 @@ struct UartRegisters {
   uint8_t lcr = 0x03;     // 8 data bits, no parity, 1 stop bit
   uint8_t ier = 0x00;
   uint8_t mcr = 0x00;
-  uint8_t fcr = 0x00;  // 16550/16550A only
+  uint8_t fcr = 0x00;  // only on models with an FCR; a 16750's bit 5 as if written under DLAB
   uint8_t scr = 0x00;
   // Characters received before the run and never read, oldest first: a
   // modem or terminal on the line sent them, or a driver left them in the
@@ -48,8 +37,9 @@ struct UartRegisters {
   std::vector<uint8_t> received = {};
 };
 
-// The most characters a receiver can hold: a 16550A's receive FIFO.
-inline constexpr size_t kMaxReceivedAsFound = 16;
+// The most characters a receiver can hold: a 16750's receive FIFO in
+// 64-byte mode.
+inline constexpr size_t kMaxReceivedAsFound = kDeepestUartFifo;
 
 // One wire of a loopback plug, from an output pin to an input pin.
 struct PlugWire {

@@ -1,6 +1,6 @@
 // The UART's register file and interrupt logic, after the 8250, 16450,
-// 16550 and 16550A data sheets. The serial side lives in uart_transmitter.cpp
-// and uart_receiver.cpp.
+// 16550, 16550A and 16750 data sheets. The serial side lives in
+// uart_transmitter.cpp and uart_receiver.cpp.
 #include "sim/devices/uart.h"
 
 #include "hw/uart_registers.h"
@@ -9,9 +9,6 @@
 namespace zeltra::sim {
 
 namespace {
-
-// Receiver trigger levels in characters, by FCR bits 7-6.
-constexpr uint8_t kReceiverTriggers[4] = {1, 4, 8, 14};
 
 // In LOOP mode the modem-control outputs feed the modem-status inputs inside
 // the chip: RTS to CTS, DTR to DSR, OUT1 to RI, OUT2 to DCD.
@@ -33,7 +30,7 @@ uint8_t loopedModemInputs(uint8_t mcr) {
 Uart::Uart(Scheduler& scheduler, UartModel model, UartOutputs& outputs, uint8_t floatingBus,
            uint8_t modemInputs, bool serialInput)
     : scheduler_(scheduler),
-      model_(model),
+      traits_(uartTraits(model)),
       outputs_(outputs),
       floatingBus_(floatingBus),
       msrInputs_(static_cast<uint8_t>(modemInputs & ~MSR_DELTA_MASK)),
@@ -106,8 +103,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       }
       break;
     case FCR:
-      // The 8250 and 16450 have no FCR: the write goes nowhere.
-      if (hasFcr(model_))
+      if (traits_.hasFcr)
         writeFcr(value);
       break;
     case LCR:
@@ -122,7 +118,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       // Writable only for the maker's tests; the model ignores such writes.
       break;
     default:
-      if (model_ != UartModel::Ns8250)
+      if (traits_.hasScratch)
         scr_ = value;
       break;
   }
@@ -145,7 +141,7 @@ void Uart::fillState(UartState& state) const {
   state.ier = ier_;
   state.lcr = lcr_;
   state.mcr = mcr_;
-  state.fcr = hasFcr(model_) ? fcr_ : 0;
+  state.fcr = traits_.hasFcr ? fcr_ : 0;
   state.fifoEnabled = fifoEnabled_;
   state.lsr = peekLsr();
   state.msr = peekMsr();
@@ -185,16 +181,17 @@ uint8_t Uart::peekLsr() const {
 }
 
 uint8_t Uart::peekScr() const {
-  // The original 8250 has no scratch register: nothing decodes offset 7,
-  // no driver turns on and the read sees the floating bus.
-  return model_ == UartModel::Ns8250 ? floatingBus_ : scr_;
+  // Without a scratch register nothing decodes offset 7, no driver turns
+  // on and the read sees the floating bus.
+  return traits_.hasScratch ? scr_ : floatingBus_;
 }
 
 uint8_t Uart::peekIir() const {
   uint8_t value = interruptId();
   if (fifoEnabled_) {
-    // The 16550 sets only bit 7 with its FIFOs enabled; the 16550A sets both.
-    value |= model_ == UartModel::Ns16550A ? IIR_FIFO_MASK : IIR_FIFOS_ENABLED;
+    value |= traits_.iirFifoBits;
+    if (deepFifos_)
+      value |= IIR_64_BYTE_FIFOS;
   }
   return value;
 }
@@ -237,7 +234,7 @@ void Uart::writeIer(uint8_t value) {
   ier_ = value & IER_MASK;
   // Setting ETBEI while THR is empty raises the THR-empty interrupt; the 8250
   // raises it again on every IER write that has ETBEI set.
-  if ((ier_ & IER_ETBEI) && tx_.empty() && (model_ == UartModel::Ns8250 || !(old & IER_ETBEI))) {
+  if ((ier_ & IER_ETBEI) && tx_.empty() && (traits_.threOnEveryIerWrite || !(old & IER_ETBEI))) {
     threPending_ = true;
   }
   update();
@@ -246,24 +243,33 @@ void Uart::writeIer(uint8_t value) {
 void Uart::writeFcr(uint8_t value) {
   fcr_ = value;
   bool enable = value & FCR_ENABLE;
-  if (model_ == UartModel::Ns16550) {
-    // Departure: the 16550's FIFOs were unreliable; the model shows the
-    // FIFO-enabled bit 7 in IIR but keeps working in character mode.
+  if (traits_.fifos == nullptr) {
+    // Departure: the 16550's FIFOs were unreliable; a model whose FIFOs do
+    // not work shows its FIFO-enabled IIR bits but keeps working in
+    // character mode.
     fifoEnabled_ = enable;
     return;
   }
-  if (enable != fifoEnabled_) {
+  // With FCR bit 0 clear the other bits are not programmed; the 16750 takes
+  // bit 5, the FIFOs' size, only while DLAB is set as well.
+  bool deep = deepFifos_;
+  if (enable && traits_.deepFifos != nullptr && (lcr_ & LCR_DLAB))
+    deep = value & FCR_64_BYTE;
+  if (enable != fifoEnabled_ || deep != deepFifos_) {
     // Switching between character and FIFO mode empties both FIFOs, and the
     // first THR-empty interrupt after it comes at once.
+    // Departure: the 16750's data sheet does not say what a change of the
+    // FIFOs' size does to the characters in them; the model empties them as
+    // for a change of mode.
     fifoEnabled_ = enable;
     fifoMode_ = enable;
+    deepFifos_ = deep;
     clearReceiver();
     clearTransmitter();
     threPending_ = true;
   }
-  // With FCR bit 0 clear the other bits are not programmed.
   if (enable) {
-    triggerLevel_ = kReceiverTriggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
+    triggerLevel_ = fifoModeChosen().triggers[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT];
     if (value & FCR_CLEAR_RX)
       clearReceiver();
     if (value & FCR_CLEAR_TX) {

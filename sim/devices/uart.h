@@ -1,4 +1,4 @@
-// A model of the 8250, 16450, 16550 and 16550A UARTs: the registers at
+// A model of the 8250, 16450, 16550, 16550A and 16750 UARTs: the registers at
 // offsets 0 to 7, the interrupt logic, the baud generator, and the
 // transmitter and receiver shifting their frames in virtual time.
 //
@@ -24,6 +24,7 @@
 #include "sim/devices/serial_port_config.h"
 #include "sim/devices/uart_fifo.h"
 #include "sim/devices/uart_state.h"
+#include "sim/devices/uart_traits.h"
 
 namespace zeltra::sim {
 
@@ -107,7 +108,12 @@ class Uart {
   void writeMcr(uint8_t value);
   uint8_t peekIir() const;
   uint8_t interruptId() const;
-  uint8_t fifoCapacity() const { return fifoMode_ ? UartFifo<uint8_t>::kCapacity : 1; }
+  // The FIFO mode FCR has chosen (meaningful once FIFO mode is on).
+  const UartFifoMode& fifoModeChosen() const {
+    return deepFifos_ ? *traits_.deepFifos : *traits_.fifos;
+  }
+  // Characters THR or RBR holds: a FIFO's depth in FIFO mode, else one.
+  uint8_t fifoCapacity() const { return fifoMode_ ? fifoModeChosen().depth : 1; }
   void clearReceiver();
   void clearTransmitter();
   void transmitterEmptied() { threPending_ = true; }
@@ -141,7 +147,7 @@ class Uart {
   Time characterTime() const;
 
   Scheduler& scheduler_;
-  UartModel model_;
+  const UartTraits& traits_;
   UartOutputs& outputs_;
   uint8_t floatingBus_;
 
@@ -152,8 +158,9 @@ class Uart {
   uint8_t mcr_ = 0;
   uint8_t scr_ = 0;
   uint8_t fcr_ = 0;           // last value written to FCR
-  bool fifoEnabled_ = false;  // FCR bit 0 as the chip holds it (16550, 16550A)
-  bool fifoMode_ = false;     // FIFOs in use: only a 16550A with FCR bit 0 set
+  bool fifoEnabled_ = false;  // FCR bit 0 as the chip holds it (models with an FCR)
+  bool fifoMode_ = false;     // FIFOs in use: FCR bit 0 set on a model whose FIFOs work
+  bool deepFifos_ = false;    // the 16750's 64-byte mode chosen (FCR bit 5 under DLAB)
   uint8_t triggerLevel_ = 1;
   uint8_t lsrErrors_ = 0;  // OE, PE, FE, BI as the CPU sees them; cleared by reading LSR
   uint8_t msrInputs_ = 0;  // MSR bits 4-7 as the chip sees them (pins or, in LOOP, MCR)

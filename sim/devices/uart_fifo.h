@@ -1,16 +1,19 @@
-// The 16-entry ring buffer behind the UART's holding registers. In character
-// mode (no FIFOs) the same buffer is used with room for one entry, as the
-// 16550A itself uses the first FIFO location as RBR and THR.
+// The ring buffer behind the UART's holding registers, with room for the
+// deepest FIFO of the family; the chip uses as much of it as its FIFO mode
+// holds. In character mode (no FIFOs) it uses one entry, as the 16550A
+// itself uses the first FIFO location as RBR and THR.
 #pragma once
 
 #include <cstdint>
+
+#include "hw/uart_registers.h"
 
 namespace zeltra::sim {
 
 template <typename T>
 class UartFifo {
  public:
-  static constexpr uint8_t kCapacity = 16;
+  static constexpr uint8_t kCapacity = kDeepestUartFifo;
 
   // Entries held; the oldest; the newest (the caller checks there is one).
   bool empty() const { return count_ == 0; }
@@ -19,7 +22,7 @@ class UartFifo {
   const T& front() const { return slots_[head_]; }
   T& back() { return slots_[(head_ + count_ - 1) % kCapacity]; }
 
-  // Appends an entry; the caller checks that there is room.
+  // Appends an entry; the caller checks that its FIFO has room.
   void push(const T& value) {
     slots_[(head_ + count_) % kCapacity] = value;
     ++count_;

@@ -115,7 +115,7 @@ void Uart::deliver(uint8_t data, uint8_t errors) {
   data &= static_cast<uint8_t>((1u << dataBits(rxLcr_)) - 1);
   ReceivedChar received{data, errors};
   if (fifoMode_) {
-    if (rx_.size() == UartFifo<ReceivedChar>::kCapacity) {
+    if (rx_.size() == fifoCapacity()) {
       // The FIFO is full: the new character stays in the shift register and
       // is overwritten by the next.
       lsrErrors_ |= LSR_OE;

@@ -12,7 +12,7 @@ struct UartState {
   uint8_t ier;
   uint8_t lcr;
   uint8_t mcr;
-  uint8_t fcr;  // last FCR written (16550/16550A; 0 on others)
+  uint8_t fcr;  // last FCR written (models with an FCR; 0 on others)
   bool fifoEnabled;
   uint8_t lsr;  // without the side effects of a read
   uint8_t msr;  // without the side effects of a read

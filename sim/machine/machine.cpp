@@ -45,6 +45,21 @@ struct Machine::Impl {
   explicit Impl(const MachineDescription& d, SignalRecorder* r)
       : description(d), recorder(r), bus(scheduler, d.busTime, d.floatingBus) {}
 
+  // The ISA IRQ lines with what drives them from the board: pull-downs, the
+  // chips that hold their lines low, and the system tick on IRQ 0.
+  void wireIrqLines();
+  // The 8259A pair as the BIOS initialized it, following every line.
+  void setUpInterruptControllers();
+  // Every IRQ line's level into the recorder, if there is one.
+  void recordIrqLines();
+  // Timer channel 2 with port 0x61, the delay port, the parallel ports and
+  // the game port.
+  void addBoardDevices();
+  // The serial ports, each on the line its card's jumper reaches.
+  void addSerialPorts();
+  // The lines another device has been holding high since the BIOS ran.
+  void raiseRequestingLines();
+
   MachineDescription description;
   SignalRecorder* recorder;
   Scheduler scheduler;
@@ -61,79 +76,97 @@ struct Machine::Impl {
   std::vector<std::unique_ptr<SerialPort>> serialPorts;
 };
 
-Machine::Machine(const MachineDescription& description, SignalRecorder* recorder)
-    : impl_(std::make_unique<Impl>(description, recorder)) {
-  Impl& m = *impl_;
-  const MachineDescription& d = m.description;
-  m.bus.setRecorder(recorder);
-
-  // IRQ lines: an ISA line nobody drives floats high unless the machine has
-  // a pull-down on it.
+void Machine::Impl::wireIrqLines() {
+  // An ISA line nobody drives floats high unless the machine has a
+  // pull-down on it.
   for (uint8_t irq = 0; irq < kIrqLines; ++irq) {
-    m.lines[irq] = std::make_unique<IrqLine>(!bitSet(d.idleLowLines, irq));
-    m.boardDriver[irq] = m.lines[irq]->attachDriver();
+    lines[irq] = std::make_unique<IrqLine>(!bitSet(description.idleLowLines, irq));
+    boardDriver[irq] = lines[irq]->attachDriver();
   }
   for (uint8_t irq : kBoardDrivenLines)
-    m.lines[irq]->drive(m.boardDriver[irq], Drive::Low);
-  if (d.timerTicksOnIrq0) {
-    m.tick = std::make_unique<SystemTick>(m.scheduler, *m.lines[kSystemTimerIrq]);
+    lines[irq]->drive(boardDriver[irq], Drive::Low);
+  if (description.timerTicksOnIrq0) {
+    tick = std::make_unique<SystemTick>(scheduler, *lines[kSystemTimerIrq]);
   } else {
-    m.lines[kSystemTimerIrq]->drive(m.boardDriver[kSystemTimerIrq], Drive::Low);
+    lines[kSystemTimerIrq]->drive(boardDriver[kSystemTimerIrq], Drive::Low);
   }
+}
 
-  // The 8259A pair as the BIOS initialized it, with the lines as they stand;
-  // from here on it follows every change.
+void Machine::Impl::setUpInterruptControllers() {
+  // The controllers start with the lines as they stand; from here on they
+  // follow every change.
   uint16_t levels = 0;
   for (uint8_t irq = 0; irq < kIrqLines; ++irq) {
     // A requesting line was low when the BIOS set the controllers up.
-    bool requesting = bitSet(d.requestingLines, irq);
-    if (m.lines[irq]->level() && !requesting)
+    bool requesting = bitSet(description.requestingLines, irq);
+    if (lines[irq]->level() && !requesting)
       levels = static_cast<uint16_t>(levels | 1u << irq);
   }
-  m.pic = std::make_unique<PicPair>(m.bus, d.masterMask, d.slaveMask, levels);
+  pic = std::make_unique<PicPair>(bus, description.masterMask, description.slaveMask, levels);
   for (uint8_t irq = 0; irq < kIrqLines; ++irq) {
     if (irq == kCascadeIrq)
       continue;  // the master's IR2 is the slave's INT
-    PicPair* pic = m.pic.get();
-    m.lines[irq]->addListener([pic, irq](bool level) { pic->setLine(irq, level); });
+    PicPair* controllers = pic.get();
+    lines[irq]->addListener([controllers, irq](bool level) { controllers->setLine(irq, level); });
   }
-  if (recorder != nullptr) {
-    for (uint8_t irq = 0; irq < kIrqLines; ++irq) {
-      IrqLine& line = *m.lines[irq];
-      SignalRecorder::SignalId id =
-          recorder->declare("irq", "IRQ" + std::to_string(irq), line.level());
-      Scheduler* scheduler = &m.scheduler;
-      line.addListener(
-          [recorder, id, scheduler](bool level) { recorder->change(id, scheduler->now(), level); });
-    }
-  }
+}
 
-  m.pit = std::make_unique<Pit8254>(m.bus, d.timerCounts, d.systemControl & kSysTimer2Gate);
-  m.systemControl = std::make_unique<SystemControlPort>(m.bus, *m.pit, d.systemControl, recorder);
-  m.delayPort = std::make_unique<DelayPort>(m.bus);
-  for (const ParallelPortConfig& lpt : d.parallelPorts) {
-    m.parallelPorts.push_back(
-        std::make_unique<ParallelPort>(m.bus, lpt.base, lpt.printer, lpt.status));
-  }
-  if (d.gamePort)
-    m.gamePort = std::make_unique<GamePort>(m.bus, *d.gamePort);
-
-  for (size_t i = 0; i < d.serialPorts.size(); ++i) {
-    const SerialPortConfig& config = d.serialPorts[i];
-    uint8_t irq = busLineOfJumper(config.irq);
-    IrqLine* line = irq != 0 && irq < kIrqLines ? m.lines[irq].get() : nullptr;
-    m.serialPorts.push_back(
-        std::make_unique<SerialPort>(m.bus, line, recorder, config, serialPortName(i)));
-  }
-
-  // Lines some other device has been holding high since after the BIOS set
-  // up the controllers: their edge is in the request register.
+void Machine::Impl::recordIrqLines() {
+  if (recorder == nullptr)
+    return;
   for (uint8_t irq = 0; irq < kIrqLines; ++irq) {
-    if (!bitSet(d.requestingLines, irq))
-      continue;
-    m.lines[irq]->drive(m.boardDriver[irq], Drive::High);
-    m.pic->setLine(irq, m.lines[irq]->level());  // a floating line was high already
+    IrqLine& line = *lines[irq];
+    SignalRecorder::SignalId id =
+        recorder->declare("irq", "IRQ" + std::to_string(irq), line.level());
+    SignalRecorder* to = recorder;
+    Scheduler* clock = &scheduler;
+    line.addListener([to, id, clock](bool level) { to->change(id, clock->now(), level); });
   }
+}
+
+void Machine::Impl::addBoardDevices() {
+  const MachineDescription& d = description;
+  pit = std::make_unique<Pit8254>(bus, d.timerCounts, d.systemControl & kSysTimer2Gate);
+  systemControl = std::make_unique<SystemControlPort>(bus, *pit, d.systemControl, recorder);
+  delayPort = std::make_unique<DelayPort>(bus);
+  for (const ParallelPortConfig& lpt : d.parallelPorts)
+    parallelPorts.push_back(std::make_unique<ParallelPort>(bus, lpt.base, lpt.printer, lpt.status));
+  if (d.gamePort)
+    gamePort = std::make_unique<GamePort>(bus, *d.gamePort);
+}
+
+void Machine::Impl::addSerialPorts() {
+  for (size_t i = 0; i < description.serialPorts.size(); ++i) {
+    const SerialPortConfig& config = description.serialPorts[i];
+    uint8_t irq = busLineOfJumper(config.irq);
+    IrqLine* line = irq != 0 && irq < kIrqLines ? lines[irq].get() : nullptr;
+    serialPorts.push_back(
+        std::make_unique<SerialPort>(bus, line, recorder, config, serialPortName(i)));
+  }
+}
+
+void Machine::Impl::raiseRequestingLines() {
+  // Their edge is in the request register.
+  for (uint8_t irq = 0; irq < kIrqLines; ++irq) {
+    if (!bitSet(description.requestingLines, irq))
+      continue;
+    lines[irq]->drive(boardDriver[irq], Drive::High);
+    pic->setLine(irq, lines[irq]->level());  // a floating line was high already
+  }
+}
+
+Machine::Machine(const MachineDescription& description, SignalRecorder* recorder)
+    : impl_(std::make_unique<Impl>(description, recorder)) {
+  // In the order a PC comes up: the board and its lines, the BIOS's set-up
+  // of the controllers, then the cards; the recorder learns each line's
+  // level before a card drives it.
+  impl_->bus.setRecorder(recorder);
+  impl_->wireIrqLines();
+  impl_->setUpInterruptControllers();
+  impl_->recordIrqLines();
+  impl_->addBoardDevices();
+  impl_->addSerialPorts();
+  impl_->raiseRequestingLines();
 }
 
 Machine::~Machine() = default;

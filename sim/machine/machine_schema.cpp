@@ -34,6 +34,17 @@ constexpr uint32_t kMaxBaud = kUartBaudClock;
 constexpr double kShortestBusCycleUs = 0.1;
 constexpr double kLongestBusCycleUs = 4;
 
+// The model names a description may use, for the message that refuses others.
+std::string uartModelNames() {
+  std::string names;
+  for (const UartTraits& traits : kUartTraits) {
+    if (!names.empty())
+      names += ", ";
+    names += traits.name;
+  }
+  return names;
+}
+
 void readWire(Section& plug, std::string_view key, PlugWire& wire) {
   std::optional<Section> section = plug.table(key);
   if (!section)
@@ -105,8 +116,8 @@ void readRegisters(Section& uart, SerialPortConfig& port) {
   section->integer("fcr", 0, 0xFF, r.fcr, "a byte, 0 to 0xFF");
   section->integer("scr", 0, 0xFF, r.scr, "a byte, 0 to 0xFF");
   section->byteList("received", kMaxReceivedAsFound, r.received,
-                    "a receiver holds no more than a 16550A's FIFO");
-  if (r.fcr != 0 && !hasFcr(port.model)) {
+                    "a receiver holds no more than a 16750's 64-byte FIFO");
+  if (r.fcr != 0 && !uartTraits(port.model).hasFcr) {
     section->fail(*section->node("fcr"), "fcr", "this UART model has no FIFO control register");
   }
   section->finish();
@@ -118,19 +129,13 @@ void readUart(Section& section, SerialPortConfig& port) {
                            "missing: the UART's base port");
   }
   section.integer("base", 0, kHighestUartBase, port.base, "a port address, 0 to 0xFFF8");
-  std::string model = "16550A";
+  std::string model(uartTraits(port.model).name);
   section.text("model", model);
-  if (model == "8250") {
-    port.model = UartModel::Ns8250;
-  } else if (model == "16450") {
-    port.model = UartModel::Ns16450;
-  } else if (model == "16550") {
-    port.model = UartModel::Ns16550;
-  } else if (model == "16550A") {
-    port.model = UartModel::Ns16550A;
+  if (const UartTraits* traits = findUartTraits(model)) {
+    port.model = traits->model;
   } else {
     section.fail(*section.node("model"), "model",
-                 "\"" + model + "\" is not a UART model (8250, 16450, 16550, 16550A)");
+                 "\"" + model + "\" is not a UART model (" + uartModelNames() + ")");
   }
   const toml::node* irq = section.node("irq");
   section.integer("irq", 0, 15, port.irq, "0 (not wired) or an ISA IRQ line");
@@ -192,7 +197,11 @@ void readGamePort(Section& section, GamePortConfig& game) {
         us = static_cast<double>(v->get());
       if (const auto* v = element.as_floating_point())
         us = v->get();
-      std::string path = "axis_time_us[" + std::to_string(i) + "]";
+      // Appended piece by piece: `"..." + std::to_string(i)` draws a false
+      // -Wrestrict from g++ 12's string code when built for 32-bit x86.
+      std::string path = "axis_time_us[";
+      path += std::to_string(i);
+      path += ']';
       if (!element.is_number()) {
         section.wrongType(element, path, "a number of microseconds");
       } else if (!(us >= 0) || us > kMaxMicroseconds) {

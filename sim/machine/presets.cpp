@@ -182,6 +182,39 @@ irq = 10
 card = "shareable"
 )";
 
+constexpr std::string_view kFifo64 =
+    R"(# A newer multi-I/O card with two 16750 UARTs, whose FIFOs grow to 64
+# bytes. On COM1 a terminal program chose 64-byte mode and quit without
+# reading a modem's last words; the modem has since made way for a
+# loopback plug. COM2 is as the BIOS left it, FIFOs off.
+name = "fifo64"
+
+[[uart]]
+base = 0x3F8
+model = "16750"
+irq = 4
+plug = {}
+[uart.registers]
+divisor = 1   # 115200 baud
+lcr = 0x03
+mcr = 0x03
+fcr = 0xE1    # FIFOs on, bit 5 written under DLAB: 64-byte mode, trigger at 56
+received = [0x0D, 0x0A, 0x52, 0x49, 0x4E, 0x47, 0x0D, 0x0A,   # RING, three times,
+            0x0D, 0x0A, 0x52, 0x49, 0x4E, 0x47, 0x0D, 0x0A,   # then NO CARRIER
+            0x0D, 0x0A, 0x52, 0x49, 0x4E, 0x47, 0x0D, 0x0A,
+            0x0D, 0x0A, 0x4E, 0x4F, 0x20, 0x43, 0x41, 0x52, 0x52, 0x49, 0x45, 0x52, 0x0D, 0x0A]
+
+[[uart]]
+base = 0x2F8
+model = "16750"
+irq = 3
+registers = { divisor = 12, lcr = 0x03 }
+
+[[parallel]]
+base = 0x378
+printer = true
+)";
+
 }  // namespace
 
 const std::vector<Preset>& presets() {
@@ -193,6 +226,8 @@ const std::vector<Preset>& presets() {
        kSharedIrq},
       {"sixteen", "16 UARTs on IRQ 10 on a multiport board with shareable drivers", kSixteen},
       {"plugs", "good and damaged loopback plugs on COM1-COM4", kPlugs},
+      {"fifo64", "COM1 16750/IRQ 4 in 64-byte mode, 38 characters unread, plug; COM2 16750/IRQ 3",
+       kFifo64},
   };
   return all;
 }

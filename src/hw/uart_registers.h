@@ -1,6 +1,6 @@
-// Register map of the 8250, 16450 and 16550A UARTs: offsets from the port's
-// base address, and under each register the bits it holds, named with the
-// register's prefix. The diagnostic and the simulated UART both use these.
+// Register map of the 8250, 16450, 16550A and 16750 UARTs: offsets from the
+// port's base address, and under each register the bits it holds, named with
+// the register's prefix. The diagnostic and the simulated UART both use these.
 #pragma once
 
 #include <stdint.h>
@@ -42,23 +42,25 @@ inline constexpr uint8_t IIR_ID_RDA = 0x04;      //     received data available
 inline constexpr uint8_t IIR_ID_LINE = 0x06;     //     receiver line status (highest)
 inline constexpr uint8_t IIR_ID_TIMEOUT = 0x0C;  //     character time-out (FIFO mode)
 // Bits 7-6 follow FCR bit 0. Both 16550 parts set bit 7 with FIFOs enabled;
-// only the 16550A, whose FIFOs work, sets bit 6 as well. The 8250 and 16450
-// read 0 in both.
-inline constexpr uint8_t IIR_FIFOS_ENABLED = 0x80;  //   FIFOs enabled (16550, 16550A)
-inline constexpr uint8_t IIR_FIFOS_WORKING = 0x40;  //   FIFOs enabled and usable (16550A)
+// only the 16550A and the 16750, whose FIFOs work, set bit 6 as well. The
+// 8250 and 16450 read 0 in both.
+inline constexpr uint8_t IIR_FIFOS_ENABLED = 0x80;  //   FIFOs enabled (16550, 16550A, 16750)
+inline constexpr uint8_t IIR_FIFOS_WORKING = 0x40;  //   FIFOs enabled and usable (16550A, 16750)
 inline constexpr uint8_t IIR_FIFO_MASK = 0xC0;
+inline constexpr uint8_t IIR_64_BYTE_FIFOS = 0x20;  //   FIFOs enabled in 64-byte mode (16750)
 
-inline constexpr uint16_t FCR = 2;                 // Out: FIFO control (16550 and 16550A)
+inline constexpr uint16_t FCR = 2;                 // Out: FIFO control (16550, 16550A, 16750)
 inline constexpr uint8_t FCR_ENABLE = 0x01;        //   FIFO enable
 inline constexpr uint8_t FCR_CLEAR_RX = 0x02;      //   receiver FIFO reset
 inline constexpr uint8_t FCR_CLEAR_TX = 0x04;      //   transmitter FIFO reset
 inline constexpr uint8_t FCR_DMA_MODE = 0x08;      //   RXRDY/TXRDY mode 1
-inline constexpr uint8_t FCR_TRIGGER_MASK = 0xC0;  //   receiver trigger level:
-inline constexpr uint8_t FCR_TRIGGER_SHIFT = 6;
-inline constexpr uint8_t FCR_TRIGGER_1 = 0x00;   //     1 character
-inline constexpr uint8_t FCR_TRIGGER_4 = 0x40;   //     4 characters
-inline constexpr uint8_t FCR_TRIGGER_8 = 0x80;   //     8 characters
-inline constexpr uint8_t FCR_TRIGGER_14 = 0xC0;  //     14 characters
+inline constexpr uint8_t FCR_64_BYTE = 0x20;       //   64-byte FIFOs (16750): taken only under DLAB
+inline constexpr uint8_t FCR_TRIGGER_MASK = 0xC0;  //   receiver trigger level in characters
+inline constexpr uint8_t FCR_TRIGGER_SHIFT = 6;    //   (a 16750 in 64-byte mode in brackets):
+inline constexpr uint8_t FCR_TRIGGER_1 = 0x00;     //     1 (1)
+inline constexpr uint8_t FCR_TRIGGER_4 = 0x40;     //     4 (16)
+inline constexpr uint8_t FCR_TRIGGER_8 = 0x80;     //     8 (32)
+inline constexpr uint8_t FCR_TRIGGER_14 = 0xC0;    //     14 (56)
 
 inline constexpr uint16_t LCR = 3;                     // In/Out: line control
 inline constexpr uint8_t LCR_WORD_LENGTH_MASK = 0x03;  //   5 + value data bits
@@ -113,6 +115,15 @@ inline constexpr uint8_t MSR_INPUTS = MSR_CTS | MSR_DSR | MSR_RI | MSR_DCD;
 inline constexpr uint8_t MSR_DTR_INPUTS = MSR_DSR | MSR_RI | MSR_DCD;
 
 inline constexpr uint16_t SCR = 7;  // In/Out: scratch (not on the 8250)
+
+// ---- FIFO depths ---------------------------------------------------------
+
+// Characters each FIFO holds: a 16550A's, and a 16750's in 64-byte mode.
+inline constexpr uint8_t kUart16550AFifoDepth = 16;
+inline constexpr uint8_t kUart16750FifoDepth = 64;
+// The most characters a receiver of the family holds: that many reads of
+// RBR empty a full one.
+inline constexpr uint8_t kDeepestUartFifo = kUart16750FifoDepth;
 
 // ---- Baud generator ------------------------------------------------------
 

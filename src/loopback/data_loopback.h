@@ -5,17 +5,19 @@
 
 #include "base/port_table.h"
 #include "hw/port_io.h"
+#include "hw/uart_registers.h"
 
 namespace zeltra {
 
 inline constexpr uint16_t kPretestDivisor = 48;  // 2400 baud
 inline constexpr uint16_t kDataTimeoutTicks = 10000;
-// The most characters a receiver holds: a 16550A's receive FIFO.
-inline constexpr uint8_t kReceiverDrainReads = 16;
+// Enough reads to empty the deepest receive FIFO of the family, a 16750's
+// in 64-byte mode, and a bound when DR never clears.
+inline constexpr uint8_t kReceiverDrainReads = kDeepestUartFifo;
 
-// Reads RBR while LSR shows a character waiting, at most 16 times, so that a
-// character received before the test (a modem or terminal sent it, a driver
-// left it in the FIFO) cannot be taken for the echo.
+// Reads RBR while LSR shows a character waiting, at most kReceiverDrainReads
+// times, so that a character received before the test (a modem or terminal
+// sent it, a driver left it in the FIFO) cannot be taken for the echo.
 void emptyReceiver(PortIo& io, uint16_t base);
 
 // Empties the receiver, sends 0x00 at `divisor` and waits, interrupts off,

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     Presets, ReadmeRun,
     ::testing::Values(
         ShownRun{"typical", {}, false}, ShownRun{"shared-irq", {}, false},
-        ShownRun{"plugs", {}, false}, ShownRun{"empty", {}, false},
+        ShownRun{"plugs", {}, false}, ShownRun{"fifo64", {}, false}, ShownRun{"empty", {}, false},
         ShownRun{"sixteen",
                  {"$ mkdir run16 && for n in $(seq 0 15); do printf '%X\\r\\n' $((0x100 + 8 * n)); "
                   "done > run16/TALVIREN.CFG",

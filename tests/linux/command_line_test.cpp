@@ -77,7 +77,7 @@ TEST(CommandLine, EverythingElseIsMisuseWithAReason) {
 TEST(CommandLine, HelpNamesEveryOptionAndExitCode) {
   std::string help = helpText();
   for (const char* part : {"--encoding", "--force", "--help", "--version", "TALVIREN.CFG", "\n  0 ",
-                           "\n  1 ", "\n  2 ", "\n  255 ", "zeltra(1)"}) {
+                           "\n  1 ", "\n  2 ", "\n  255 ", "zeltra(8)"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
 }

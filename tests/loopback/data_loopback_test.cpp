@@ -61,8 +61,8 @@ TEST(EchoTestByteTest, SendsThenPollsLsrAndTimerThenReadsTheByte) {
 }
 
 // Characters waiting in the receiver before the byte is sent are read and
-// dropped first, at most 16 of them: the echo is the only character that
-// can end the wait.
+// dropped first, at most as many as the deepest FIFO holds (64): the echo is
+// the only character that can end the wait.
 TEST(EchoTestByteTest, EmptiesTheReceiverBeforeSending) {
   struct Case {
     const char* name;
@@ -70,11 +70,14 @@ TEST(EchoTestByteTest, EmptiesTheReceiverBeforeSending) {
     int rbrReads;
   };
   const std::vector<uint8_t> full(kReceiverDrainReads, 0x61);
+  std::vector<uint8_t> full16550A(16, 0x61);
+  full16550A.push_back(0x60);  // then empty
   const Case cases[] = {
       {"empty", {0x60}, 0},
       {"one character", {0x61, 0x60}, 1},
       {"two, the second overrun", {0x63, 0x61, 0x60}, 2},
-      {"a full FIFO, or DR that never clears: 16 reads", full, 16},
+      {"a full 16550A FIFO", full16550A, 16},
+      {"a full 64-byte FIFO, or DR that never clears: 64 reads", full, 64},
   };
   for (const Case& c : cases) {
     test::ScriptedPortIo io = scriptedUart();

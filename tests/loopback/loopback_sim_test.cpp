@@ -201,6 +201,8 @@ TEST(LoopbackSimTest, CharactersWaitingInTheReceiverAreNotTakenForTheEcho) {
       {"16450, a stale 00 and a slow cable", sim::UartModel::Ns16450, 0x00, {0x00}, 9600},
       {"16550A with a full FIFO", sim::UartModel::Ns16550A, 0x01, std::vector<uint8_t>(16, 0x55),
        57600},
+      {"16750 with a full 64-byte FIFO", sim::UartModel::Ti16750, FCR_ENABLE | FCR_64_BYTE,
+       std::vector<uint8_t>(64, 0x55), 0},
   };
   for (const Case& c : cases) {
     sim::LoopbackPlug plug = goodPlug();

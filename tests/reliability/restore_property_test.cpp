@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ RandomMachine makeMachine(uint32_t seed, bool dlabAsFound) {
   for (uint32_t k = 0; k < uarts; ++k) {
     SerialPortConfig port;
     port.base = bases[k];
-    port.model = static_cast<UartModel>(pick(4));
+    port.model = static_cast<UartModel>(pick(static_cast<uint32_t>(std::size(sim::kUartTraits))));
     port.irq = pick(8) == 0 ? 0 : lines[pick(2)];
     port.card = pick(2) == 0 ? CardDesign::Common : CardDesign::Shareable;
     port.registers.divisor =
@@ -93,8 +94,8 @@ void checkRestored(uint32_t seed, bool dlabAsFound) {
   for (size_t k = 0; k < m.description.serialPorts.size(); ++k) {
     const SerialPortConfig& port = m.description.serialPorts[k];
     // The FIFO test leaves working FIFOs on and every other FIFO off.
-    EXPECT_EQ(run.after.uarts[k].fifoEnabled, port.model == UartModel::Ns16550A)
-        << "UART at " << std::hex << port.base;
+    const bool working = port.model == UartModel::Ns16550A || port.model == UartModel::Ti16750;
+    EXPECT_EQ(run.after.uarts[k].fifoEnabled, working) << "UART at " << std::hex << port.base;
   }
   EXPECT_EQ(run.after.masterMask, 0xB8);
   EXPECT_EQ(run.after.slaveMask, m.description.slaveMask);

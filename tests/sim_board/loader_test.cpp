@@ -82,6 +82,25 @@ axis_time_us = [24.2, 1124, 0, 600]
 buttons_pressed = 0x3
 )";
 
+// Each model by the name its data sheet gives it.
+TEST(Loader, ReadsEveryModelName) {
+  struct Case {
+    const char* name;
+    UartModel model;
+  };
+  const Case cases[] = {{"8250", UartModel::Ns8250},
+                        {"16450", UartModel::Ns16450},
+                        {"16550", UartModel::Ns16550},
+                        {"16550A", UartModel::Ns16550A},
+                        {"16750", UartModel::Ti16750}};
+  for (const Case& c : cases) {
+    LoadResult result = parseMachine(
+        "[[uart]]\nbase = 0x3F8\nmodel = \"" + std::string(c.name) + "\"\n", "model.toml");
+    ASSERT_TRUE(result) << c.name << ": " << result.error->describe();
+    EXPECT_EQ(result.machine->serialPorts.at(0).model, c.model) << c.name;
+  }
+}
+
 TEST(Loader, ReadsEveryField) {
   // The misplaced fcr key is caught; take it out and everything else loads.
   std::string text = kFull;
@@ -208,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BusSlowerThanIsa", "[bus]\ntime_us = 1e11\n", 2, "bus.time_us",
                 "must be 0.1 to 4 microseconds"},
         BadCase{"UnknownModel", "[[uart]]\nbase = 0x3F8\nmodel = \"16551\"\n", 3, "uart[0].model",
-                "not a UART model"},
+                "\"16551\" is not a UART model (8250, 16450, 16550, 16550A, 16750)"},
         BadCase{"UnknownCard", "[[uart]]\nbase = 0x3F8\ncard = \"smart\"\n", 3, "uart[0].card",
                 "common, shareable"},
         BadCase{"NotAnIsaIrq", "[[uart]]\nbase = 0x3F8\nirq = 13\n", 3, "uart[0].irq",
@@ -223,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "uart[0].registers.fcr", "no FIFO control register"},
         BadCase{
             "ReceivedMoreThanAFifoHolds",
-            "[[uart]]\nbase = 0x3F8\n[uart.registers]\nreceived = [" + repeat("1, ", 16) + "1]\n",
-            4, "uart[0].registers.received", "17 bytes, at most 16"},
+            "[[uart]]\nbase = 0x3F8\n[uart.registers]\nreceived = [" + repeat("1, ", 64) + "1]\n",
+            4, "uart[0].registers.received", "65 bytes, at most 64"},
         BadCase{"ReceivedNotAByte", "[[uart]]\nbase = 0x3F8\nregisters = { received = [256] }\n", 3,
                 "uart[0].registers.received[0]", "256 is not a byte"},
         BadCase{"InputsOutsideMsr", "[[uart]]\nbase = 0x3F8\nexternal_inputs = 0x11\n", 3,
@@ -433,6 +452,17 @@ TEST(Presets, SayWhatTheyShouldHold) {
   EXPECT_EQ(plugs.serialPorts[1].plug->maxGoodBaud, 57600u);
   EXPECT_FALSE(plugs.serialPorts[2].plug->dtrRi.connected);
   EXPECT_EQ(plugs.serialPorts[3].plug->dtrDcd.stuckAt, std::optional<bool>(true));
+
+  // More characters waiting than a 16550A's FIFO holds, in a 16750's 64.
+  MachineDescription fifo64 = *loadMachine("fifo64").machine;
+  ASSERT_EQ(fifo64.serialPorts.size(), 2u);
+  const SerialPortConfig& deep = fifo64.serialPorts[0];
+  EXPECT_EQ(deep.model, UartModel::Ti16750);
+  EXPECT_EQ(deep.registers.fcr & (FCR_ENABLE | FCR_64_BYTE), FCR_ENABLE | FCR_64_BYTE);
+  EXPECT_GT(deep.registers.received.size(), 16u);
+  EXPECT_TRUE(deep.plug.has_value());
+  EXPECT_EQ(fifo64.serialPorts[1].model, UartModel::Ti16750);
+  EXPECT_EQ(fifo64.serialPorts[1].registers.fcr, 0x00);
 }
 
 }  // namespace

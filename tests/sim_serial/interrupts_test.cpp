@@ -36,13 +36,13 @@ constexpr PriorityCase kPriorities[] = {
     {0x00, IIR_NO_INT},
 };
 
-class InterruptsPerModel : public ::testing::TestWithParam<UartModel> {};
+class InterruptsPerModel : public ::testing::TestWithParam<ModelFacts> {};
 
 TEST_P(InterruptsPerModel, IirReportsTheHighestEnabledSource) {
   for (const PriorityCase& c : kPriorities) {
     SCOPED_TRACE(::testing::Message() << "IER " << int{c.ier});
     SerialBench bench;
-    bench.add(portConfig(GetParam()));
+    bench.add(portConfig(GetParam().model));
     raiseEverySource(bench);
     bench.out(IER, c.ier);
     EXPECT_EQ(bench.state().intr, c.iir != IIR_NO_INT);
@@ -52,7 +52,7 @@ TEST_P(InterruptsPerModel, IirReportsTheHighestEnabledSource) {
 
 TEST_P(InterruptsPerModel, EachSourceClearsTheWayItsDataSheetSays) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   raiseEverySource(bench);
   bench.out(IER, IER_ERBFI | IER_ETBEI | IER_ELSI | IER_EDSSI);
   EXPECT_EQ(bench.in(IIR)&kIdBits, IIR_ID_LINE);
@@ -68,7 +68,7 @@ TEST_P(InterruptsPerModel, EachSourceClearsTheWayItsDataSheetSays) {
 
 TEST_P(InterruptsPerModel, EnablingThreWithThrEmptyRaisesItAndAnIirReadClearsIt) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.out(IER, IER_ETBEI);
   EXPECT_TRUE(bench.state().intr);
   EXPECT_EQ(bench.in(IIR)&kIdBits, IIR_ID_THRE);
@@ -81,17 +81,17 @@ TEST_P(InterruptsPerModel, EnablingThreWithThrEmptyRaisesItAndAnIirReadClearsIt)
 
 TEST_P(InterruptsPerModel, OnlyThe8250RaisesThreOnAnIerWriteThatKeepsEtbei) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.out(IER, IER_ETBEI);
   bench.in(IIR);
   bench.out(IER, IER_ETBEI | IER_EDSSI);
-  uint8_t want = GetParam() == UartModel::Ns8250 ? IIR_ID_THRE : IIR_NO_INT;
+  uint8_t want = GetParam().threOnEveryIerWrite ? IIR_ID_THRE : IIR_NO_INT;
   EXPECT_EQ(bench.in(IIR)&kIdBits, want);
 }
 
 TEST_P(InterruptsPerModel, ThrWriteClearsThreAndTheTransferToTheShifterRaisesItAgain) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.setDivisor(1);
   bench.out(IER, IER_ETBEI);
   EXPECT_TRUE(bench.state().intr);
@@ -104,7 +104,7 @@ TEST_P(InterruptsPerModel, ThrWriteClearsThreAndTheTransferToTheShifterRaisesItA
 
 TEST_P(InterruptsPerModel, EnablingThreWhileThrIsFullWaitsForTheTransfer) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.setDivisor(1);
   bench.out(THR, 0x55);
   bench.out(IER, IER_ETBEI);
@@ -115,7 +115,7 @@ TEST_P(InterruptsPerModel, EnablingThreWhileThrIsFullWaitsForTheTransfer) {
 
 TEST_P(InterruptsPerModel, IirReadWhileAHigherSourceIsReportedLeavesThrePending) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.setDivisor(1);
   bench.out(MCR, MCR_LOOP);
   bench.out(THR, 0x33);
@@ -128,7 +128,7 @@ TEST_P(InterruptsPerModel, IirReadWhileAHigherSourceIsReportedLeavesThrePending)
 
 TEST_P(InterruptsPerModel, DisablingASourceDropsIntrAtOnce) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.out(IER, IER_ETBEI);
   EXPECT_TRUE(bench.state().intr);
   bench.out(IER, 0x00);
@@ -136,10 +136,8 @@ TEST_P(InterruptsPerModel, DisablingASourceDropsIntrAtOnce) {
   EXPECT_EQ(bench.in(IIR)&kIdBits, IIR_NO_INT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, InterruptsPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& instance) {
-                           return std::string("Ns") + modelName(instance.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, InterruptsPerModel, ::testing::ValuesIn(kModelFacts),
+                         modelTestName);
 
 }  // namespace
 }  // namespace zeltra::sim::testing

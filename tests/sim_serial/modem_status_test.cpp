@@ -25,13 +25,13 @@ constexpr LoopedChange kLoopedChanges[] = {
     {"no change, no delta", MCR_LOOP | MCR_DTR, MCR_LOOP | MCR_DTR, MSR_DSR},
 };
 
-class ModemStatusPerModel : public ::testing::TestWithParam<UartModel> {};
+class ModemStatusPerModel : public ::testing::TestWithParam<ModelFacts> {};
 
 TEST_P(ModemStatusPerModel, LoopModeFeedsTheInputsFromMcrWithDeltas) {
   for (const LoopedChange& c : kLoopedChanges) {
     SCOPED_TRACE(c.what);
     SerialBench bench;
-    bench.add(portConfig(GetParam()));
+    bench.add(portConfig(GetParam().model));
     bench.out(MCR, c.from);
     bench.in(MSR);
     bench.out(MCR, c.to);
@@ -42,7 +42,7 @@ TEST_P(ModemStatusPerModel, LoopModeFeedsTheInputsFromMcrWithDeltas) {
 
 TEST_P(ModemStatusPerModel, DeltasRaiseTheModemStatusInterrupt) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.out(MCR, MCR_LOOP);
   bench.out(IER, IER_EDSSI);
   EXPECT_EQ(bench.in(IIR), IIR_NO_INT);
@@ -56,7 +56,7 @@ TEST_P(ModemStatusPerModel, DeltasRaiseTheModemStatusInterrupt) {
 
 TEST_P(ModemStatusPerModel, PlugInputsFollowDtrAndRtsWithDeltas) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.plug = LoopbackPlug{};
   bench.add(config);
   EXPECT_EQ(bench.in(MSR), 0x00);
@@ -70,7 +70,7 @@ TEST_P(ModemStatusPerModel, PlugInputsFollowDtrAndRtsWithDeltas) {
 
 TEST_P(ModemStatusPerModel, ExternalInputsWithoutAPlug) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.externalInputs = MSR_CTS | MSR_DCD;
   bench.add(config);
   EXPECT_EQ(bench.in(MSR), MSR_CTS | MSR_DCD);
@@ -85,7 +85,7 @@ TEST_P(ModemStatusPerModel, LoopModeHoldsTheConnectorInactiveAndLoopsData) {
   SerialBench bench;
   WaveRecorder wave;
   bench.recorder = &wave;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.plug = LoopbackPlug{};
   config.plug->txdRxd.connected = false;  // only the chip's own loop can bring the byte back
   bench.add(config);
@@ -112,7 +112,7 @@ TEST_P(ModemStatusPerModel, LoopModeHoldsTheConnectorInactiveAndLoopsData) {
 
 TEST_P(ModemStatusPerModel, LeavingLoopModeShowsTheRealInputsAgain) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.externalInputs = MSR_DSR;
   bench.add(config);
   bench.out(MCR, MCR_LOOP | MCR_RTS);
@@ -121,10 +121,8 @@ TEST_P(ModemStatusPerModel, LeavingLoopModeShowsTheRealInputsAgain) {
   EXPECT_EQ(bench.in(MSR), MSR_DSR | MSR_DDSR | MSR_DCTS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ModemStatusPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& instance) {
-                           return std::string("Ns") + modelName(instance.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, ModemStatusPerModel, ::testing::ValuesIn(kModelFacts),
+                         modelTestName);
 
 TEST(Signals, EveryWireIsDeclaredAndReportedWithItsTime) {
   SerialBench bench;

@@ -8,11 +8,18 @@
 namespace zeltra::sim::testing {
 namespace {
 
-class RegistersPerModel : public ::testing::TestWithParam<UartModel> {};
+// The test's own table of the models covers the simulator's, row by row.
+TEST(ModelFactsTest, CoverEveryModelRowInOrder) {
+  ASSERT_EQ(std::size(kModelFacts), std::size(kUartTraits));
+  for (size_t i = 0; i < std::size(kModelFacts); ++i)
+    EXPECT_EQ(kModelFacts[i].model, kUartTraits[i].model) << i;
+}
+
+class RegistersPerModel : public ::testing::TestWithParam<ModelFacts> {};
 
 TEST_P(RegistersPerModel, DivisorLatchSharesOffsetsZeroAndOneUnderDlab) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.out(LCR, 0x03);
   bench.out(IER, 0x05);
   bench.out(LCR, 0x83);
@@ -31,8 +38,8 @@ struct WriteRead {
   const char* what;
   uint8_t offset;
   uint8_t written;
-  uint8_t read8250;  // what the 8250 reads back
-  uint8_t readOthers;
+  uint8_t readWithoutScratch;  // what a model without a scratch register reads back (the 8250)
+  uint8_t read;                // what the others read back
 };
 
 // Bits that do not exist read as 0; the 8250 decodes no scratch register.
@@ -46,16 +53,16 @@ TEST_P(RegistersPerModel, WrittenBitsReadBackAsTheDataSheetGives) {
   for (const WriteRead& c : kWriteReads) {
     SCOPED_TRACE(c.what);
     SerialBench bench;
-    bench.add(portConfig(GetParam()));
+    bench.add(portConfig(GetParam().model));
     bench.out(c.offset, c.written);
-    uint8_t want = GetParam() == UartModel::Ns8250 ? c.read8250 : c.readOthers;
+    uint8_t want = GetParam().scratch ? c.read : c.readWithoutScratch;
     EXPECT_EQ(bench.in(c.offset), want);
   }
 }
 
 TEST_P(RegistersPerModel, QuietPortReadsAsAfterReset) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.registers = UartRegisters{};
   config.registers.lcr = 0x00;
   bench.add(config);
@@ -68,7 +75,7 @@ TEST_P(RegistersPerModel, QuietPortReadsAsAfterReset) {
 
 TEST_P(RegistersPerModel, RegistersAsFoundAreWhatTheProcessorReads) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.registers.divisor = 0x0180;  // 300 baud
   config.registers.lcr = 0x1B;        // 8 bits, even parity, 1 stop bit
   config.registers.mcr = 0x0B;        // DTR, RTS, OUT2
@@ -85,14 +92,14 @@ TEST_P(RegistersPerModel, RegistersAsFoundAreWhatTheProcessorReads) {
   EXPECT_TRUE(state.answering);
   EXPECT_EQ(state.divisor, 0x0180);
   EXPECT_EQ(state.mcr, 0x0B);
-  EXPECT_EQ(state.scr, GetParam() == UartModel::Ns8250 ? 0xFF : 0x5A);
+  EXPECT_EQ(state.scr, GetParam().scratch ? 0x5A : 0xFF);
 }
 
 // A UART found with the divisor latch open, as a driver interrupted while it
 // set the baud rate leaves it: IER sits behind the latch with its own value.
 TEST_P(RegistersPerModel, RegistersAsFoundWithDlabSetKeepIerApart) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
+  SerialPortConfig config = portConfig(GetParam().model);
   config.registers.divisor = 0x0180;
   config.registers.lcr = 0x83;
   config.registers.ier = 0x05;
@@ -111,9 +118,9 @@ TEST_P(RegistersPerModel, RegistersAsFoundWithDlabSetKeepIerApart) {
 // them in order; any other receiver keeps the last and shows the overrun.
 TEST_P(RegistersPerModel, CharactersReceivedAsFoundWaitInTheReceiver) {
   SerialBench bench;
-  SerialPortConfig config = portConfig(GetParam());
-  bool fifo = GetParam() == UartModel::Ns16550A;
-  config.registers.fcr = hasFcr(GetParam()) ? FCR_ENABLE : 0x00;
+  SerialPortConfig config = portConfig(GetParam().model);
+  bool fifo = GetParam().fifoDepth > 1;
+  config.registers.fcr = GetParam().fcr ? FCR_ENABLE : 0x00;
   config.registers.received = {0x41, 0x42};
   bench.add(config);
   uint8_t lsr = bench.in(LSR);
@@ -127,7 +134,7 @@ TEST_P(RegistersPerModel, CharactersReceivedAsFoundWaitInTheReceiver) {
 
 TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.setDivisor(1);
   bench.out(MCR, MCR_LOOP | MCR_RTS);  // loopback: RTS feeds CTS, a delta
   bench.out(THR, 0x11);
@@ -149,7 +156,7 @@ TEST_P(RegistersPerModel, StateHasNoReadSideEffects) {
 
 TEST_P(RegistersPerModel, DivisorZeroCountsAsSixtyFiveThousandFiveHundredThirtySix) {
   SerialBench bench;
-  bench.add(portConfig(GetParam()));
+  bench.add(portConfig(GetParam().model));
   bench.setDivisor(0);
   bench.out(THR, 0x00);
   // THRE comes back 16 to 32 BAUDOUT cycles after the write: 0.57 to 1.14 s
@@ -162,10 +169,8 @@ TEST_P(RegistersPerModel, DivisorZeroCountsAsSixtyFiveThousandFiveHundredThirtyS
   EXPECT_EQ(bench.in(LSR)&LSR_TEMT, LSR_TEMT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, RegistersPerModel, ::testing::ValuesIn(kAllModels),
-                         [](const auto& instance) {
-                           return std::string("Ns") + modelName(instance.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, RegistersPerModel, ::testing::ValuesIn(kModelFacts),
+                         modelTestName);
 
 }  // namespace
 }  // namespace zeltra::sim::testing

@@ -2,9 +2,12 @@
 // our own, with helpers that read and write registers by offset.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,21 +114,37 @@ inline SerialPortConfig portConfig(UartModel model, uint16_t base = 0x3F8) {
   return config;
 }
 
-inline const char* modelName(UartModel model) {
-  switch (model) {
-    case UartModel::Ns8250:
-      return "8250";
-    case UartModel::Ns16450:
-      return "16450";
-    case UartModel::Ns16550:
-      return "16550";
-    case UartModel::Ns16550A:
-      return "16550A";
-  }
-  return "?";
+inline std::string modelName(UartModel model) {
+  return std::string(uartTraits(model).name);
 }
 
-inline constexpr UartModel kAllModels[] = {UartModel::Ns8250, UartModel::Ns16450,
-                                           UartModel::Ns16550, UartModel::Ns16550A};
+// Each model as its data sheet describes it, written down apart from the
+// simulator's own table of models, so that a wrong row there fails here.
+struct ModelFacts {
+  UartModel model;
+  bool scratch;              // offset 7 keeps what is written; else it reads the floating bus
+  bool fcr;                  // offset 2 takes FCR writes
+  uint8_t iirFifoBits;       // IIR bits 7-6 after FCR = 0x01
+  uint8_t fifoDepth;         // characters RBR or THR takes after FCR = 0x01: 1 in character mode
+  uint8_t deepFifoDepth;     // after FCR bit 5 written under DLAB as well; 0: no such mode
+  bool threOnEveryIerWrite;  // any IER write keeping ETBEI raises THR empty again
+};
+
+inline constexpr ModelFacts kModelFacts[] = {
+    {UartModel::Ns8250, false, false, 0x00, 1, 0, true},
+    {UartModel::Ns16450, true, false, 0x00, 1, 0, false},
+    {UartModel::Ns16550, true, true, IIR_FIFOS_ENABLED, 1, 0, false},
+    {UartModel::Ns16550A, true, true, IIR_FIFO_MASK, 16, 0, false},
+    {UartModel::Ti16750, true, true, IIR_FIFO_MASK, 16, 64, false},
+};
+
+inline void PrintTo(const ModelFacts& facts, std::ostream* os) {
+  *os << modelName(facts.model);
+}
+
+// Names the instances of a test over kModelFacts after their models.
+inline std::string modelTestName(const ::testing::TestParamInfo<ModelFacts>& instance) {
+  return "Uart" + modelName(instance.param.model);
+}
 
 }  // namespace zeltra::sim::testing

@@ -97,7 +97,7 @@ const char* helpText() {
          "  255  a break (Ctrl-C, Ctrl-\\, Ctrl-Z, SIGTERM or SIGHUP) ended the run once\n"
          "       every UART was put back\n"
          "\n"
-         "The manual page zeltra(1) says more.\n";
+         "The manual page zeltra(8) says more.\n";
 }
 
 }  // namespace zeltra::linux_host

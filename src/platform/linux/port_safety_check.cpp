@@ -141,7 +141,7 @@ std::string busyAdvice(const PortSafety& safety) {
   std::string text = "zeltra: to free the port, ";
   for (size_t k = 0; k < ways.size(); ++k)
     text += (k == 0 ? "" : k + 1 == ways.size() ? "; or " : "; ") + ways[k];
-  return text + ". --force runs anyway, and may disturb what uses the port (see zeltra(1)).\n";
+  return text + ". --force runs anyway, and may disturb what uses the port (see zeltra(8)).\n";
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ std::string refusalMessage(const PortSafety& safety, bool force) {
     text += busyAdvice(safety);
   for (const std::string& what : safety.unchecked) {
     text += "zeltra: cannot tell whether the listed ports are free: " + what +
-            ". Run it as root on the PC itself, or use --force (see zeltra(1)).\n";
+            ". Run it as root on the PC itself, or use --force (see zeltra(8)).\n";
   }
   return text.empty() ? text : text + "zeltra: nothing was touched.\n";
 }

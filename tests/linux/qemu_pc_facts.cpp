@@ -172,7 +172,6 @@ bool parseHex(const char* text, Number& value) {
   return true;
 }
 
-
 int masks(PortIo& io, int argc, char** argv) {
   if (argc == 2) {
     printf("%02X %02X\n", io.inByte(kPicMasterMask), io.inByte(kPicSlaveMask));

@@ -32,7 +32,8 @@ class Bus final : public PortIo {
   // bus; then virtual time moves on by one bus cycle.
   uint8_t inByte(uint16_t port) override;
   void outByte(uint16_t port, uint8_t value) override;
-  // The processor's interrupt flag.
+  // The processor's interrupt flag, which an UninterruptedSection on this
+  // bus clears and sets again.
   void disableInterrupts() override;
   void enableInterrupts() override;
 

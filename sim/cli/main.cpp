@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "app/run_diagnostic.h"
-#include "platform/posix/posix_console.h"
+#include "platform/posix/encoded_standard_output.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "platform/posix/standard_descriptors.h"
-#include "platform/posix/utf8_console.h"
 #include "sim/cli/break_control.h"
 #include "sim/cli/cli_options.h"
 #include "sim/cli/run_figures.h"
@@ -62,11 +61,7 @@ int run(const CliOptions& options, Clock::time_point start) {
   if (!traces.open(options, *loaded.machine, error))
     return refuse(error);
 
-  posix::PosixConsole stdoutConsole;
-  posix::Utf8Console utf8(stdoutConsole);
-  Console* console = &stdoutConsole;
-  if (options.encoding == ReportEncoding::Utf8)
-    console = &utf8;
+  posix::EncodedStandardOutput standardOutput(options.encoding);
   posix::PosixPortListFile portList(options.directory.c_str());
   BreakControl control(options.breakAt);
   if (!control.install())
@@ -77,7 +72,10 @@ int run(const CliOptions& options, Clock::time_point start) {
   RunFigures figures;
   figures.startupSeconds = secondsSince(start);
 
-  Platform platform{machine.io(), *console, portList, control};
+  // The simulated PC is a DOS PC: the BIOS programmed its controllers, and
+  // the run leaves the masks as a PC BIOS sets them.
+  Platform platform{machine.io(), standardOutput.console(), portList, control,
+                    FinalControllerState::BiosMasks};
   int exitCode;
   try {
     exitCode = runDiagnostic(platform, traces.runObserver());

@@ -7,6 +7,7 @@
 #include "report/cp866.h"
 #include "report/loopback_report.h"
 #include "report/lpt_game_report.h"
+#include "report/shared_irq_report.h"
 #include "report/status_table.h"
 #include "uart/irq_detection.h"
 #include "uart/shared_irq.h"

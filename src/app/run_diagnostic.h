@@ -22,7 +22,7 @@ void runLoopbackTests(PortIo& io, PortTable& table, RunObserver* observer = null
 
 // Runs the diagnostic once and returns the exit code, 0 at its end. A console
 // break ends the run through RunControl::endRun(255) instead. `observer` (may
-// be null) is told when each phase from C on begins.
+// be null) is told when each phase from the presence test on begins.
 uint8_t runDiagnostic(Platform& platform, RunObserver* observer = nullptr);
 
 }  // namespace zeltra

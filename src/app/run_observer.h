@@ -1,6 +1,7 @@
-// A window on the run for a host that shows it against time (the simulated
-// PC's timing diagram): told when each phase begins, it may note the time,
-// but it never touches a port, writes output or changes a result.
+// A window on the run for a host that follows it: told when each phase
+// begins, the simulated PC's timing diagram notes the time, and zeltra on
+// Linux brings its journal of the ports up to date. It never touches a port,
+// writes to standard output or changes a result.
 #pragma once
 
 #include <stdint.h>
@@ -8,15 +9,15 @@
 namespace zeltra {
 
 enum class RunPhase : uint8_t {
-  Presence,                // C: presence test, snapshot and quiet state
-  IrqAndFifo,              // D: IRQ line and FIFO detection
-  SharedIrq,               // E: shared-IRQ test of every pair on one line
-  Loopback,                // F: the loopback tests, port by port
-  DataLoopback,            // F, one port: byte echo and baud sweep
-  SignalLoopback,          // F, one port: modem lines through the plug
-  Restore,                 // G: the snapshot written back
-  InterruptControllerEnd,  // H: the master controller's end sequence
-  Report,                  // I to L: the report, with the parallel and game ports
+  Presence,                // presence test, snapshot and quiet state of every port
+  IrqAndFifo,              // IRQ line and FIFO detection
+  SharedIrq,               // shared-IRQ test of every pair on one line
+  Loopback,                // the loopback tests, port by port
+  DataLoopback,            // one port's loopback: byte echo and baud sweep
+  SignalLoopback,          // one port's loopback: modem lines through the plug
+  Restore,                 // the snapshot written back
+  InterruptControllerEnd,  // the interrupt controllers' end state
+  Report,                  // the report sections, the parallel and game ports probed last
 };
 
 class RunObserver {

@@ -83,14 +83,26 @@ class RunControl {
   ~RunControl() = default;
 };
 
-// Everything the diagnostic is run with.
+// Everything the diagnostic is run with. Every platform names the end state
+// of the interrupt controllers itself: there is no default, because the
+// right one depends on who owns the controllers after the run, and the wrong
+// one can crash the machine (unmasking IRQ 0 in a firmware that never
+// programmed its 8259A takes the timer through vector 0).
 struct Platform {
+  Platform(PortIo& ports, Console& output, PortListFile& list, RunControl& breaks,
+           FinalControllerState controllersAtEnd)
+      : io(ports),
+        console(output),
+        portList(list),
+        control(breaks),
+        finalControllers(controllersAtEnd) {}
+
   PortIo& io;
   Console& console;
   PortListFile& portList;
   RunControl& control;
   // What the end of the run leaves in the interrupt controllers.
-  FinalControllerState finalControllers = FinalControllerState::BiosMasks;
+  FinalControllerState finalControllers;
 };
 
 }  // namespace zeltra

@@ -1,9 +1,13 @@
 // Fixed I/O addresses of the PC board outside the UARTs, the 8259A pair and
-// the interval timer, with the registers and bits behind them. The
-// diagnostic and the simulated board both use these.
+// the interval timer, with the registers and bits behind them, and the list
+// of every fixed port a run touches. The diagnostic and the simulated board
+// both use these.
 #pragma once
 
 #include <stdint.h>
+
+#include "hw/pic_registers.h"
+#include "hw/pit_registers.h"
 
 namespace zeltra {
 
@@ -51,5 +55,27 @@ inline constexpr uint16_t kGamePort = 0x201;
 inline constexpr uint8_t kGameAxisMask = 0x0F;
 inline constexpr uint8_t kGameButtonShift = 4;
 inline constexpr uint8_t kGameButtonMask = 0xF0;
+
+// ---- Every fixed port a run touches -----------------------------------------
+
+// The ports a run may touch whatever the port list says, ascending: both
+// 8259As' command and mask ports (IRQ detection and the end state), timer
+// channel 2 and its control port with port 0x61 (the loopback timing), the
+// delay port, the three parallel ports' status registers and the game port.
+// Besides these a run touches only offsets RBR to MSR of each listed UART.
+inline constexpr uint16_t kRunBoardPorts[] = {
+    kPicMasterCommand,
+    kPicMasterMask,
+    kPitChannel2,
+    kPitControl,
+    kSystemControlPort,
+    kPicSlaveCommand,
+    kPicSlaveMask,
+    kIoDelayPort,
+    kGamePort,
+    kLpt2Base + kLptStatusOffset,
+    kLpt1Base + kLptStatusOffset,
+    kLpt3Base + kLptStatusOffset,
+};
 
 }  // namespace zeltra

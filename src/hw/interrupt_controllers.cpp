@@ -29,10 +29,11 @@ void finishInterruptControllers(PortIo& io, FinalControllerState state) {
   // the kernel's controllers are not written at all.
   if (state == FinalControllerState::AsFound)
     return;
-  io.disableInterrupts();
-  io.outByte(kPicMasterMask, kFinalMasterMaskOpen);
-  io.outByte(kPicMasterCommand, kNonSpecificEoi);
-  io.enableInterrupts();
+  {
+    const UninterruptedSection section(io);
+    io.outByte(kPicMasterMask, kFinalMasterMaskOpen);
+    io.outByte(kPicMasterCommand, kNonSpecificEoi);
+  }
   io.outByte(kPicMasterMask, kFinalMasterMask);
   io.outByte(kPicMasterCommand, kNonSpecificEoi);
 }

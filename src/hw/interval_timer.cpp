@@ -42,7 +42,7 @@ uint16_t elapsedTicks(PortIo& io) {
   return static_cast<uint16_t>(0u - count);
 }
 
-Microseconds ticksToMicroseconds(uint16_t ticks) {
+HundredthsOfMicrosecond ticksToHundredthsOfMicrosecond(uint16_t ticks) {
   // ticks * 10^8 / kTimerHz hundredths, split so that every product stays
   // within 32 bits; the fraction is rounded to the nearest. The denominator
   // is odd, so a remainder never lies exactly halfway.

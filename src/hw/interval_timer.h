@@ -9,21 +9,22 @@
 
 namespace zeltra {
 
-// A duration in hundredths of a microsecond, rounded to the nearest.
-struct Microseconds {
-  uint32_t hundredths;
+// A duration counted in hundredths of a microsecond (10 ns): 1234 is 12.34 us.
+struct HundredthsOfMicrosecond {
+  uint32_t count;
 };
 
 // Closes the gate and silences the speaker, loads a count of 65,536 in mode 4
-// and opens the gate: counting starts from zero. Call with interrupts off.
+// and opens the gate: counting starts from zero. Call inside an
+// UninterruptedSection.
 void startIntervalTimer(PortIo& io);
 
 // Returns the ticks counted since the last start, modulo 65,536, read
-// through the counter latch. Call with interrupts off.
+// through the counter latch. Call inside an UninterruptedSection.
 uint16_t elapsedTicks(PortIo& io);
 
-// Converts a tick count of the 1,193,180 Hz timer clock to microseconds,
-// exactly rounded to two decimals, in 32-bit integer arithmetic.
-Microseconds ticksToMicroseconds(uint16_t ticks);
+// Converts a tick count of the 1,193,180 Hz timer clock to hundredths of a
+// microsecond, rounded to the nearest, in 32-bit integer arithmetic.
+HundredthsOfMicrosecond ticksToHundredthsOfMicrosecond(uint16_t ticks);
 
 }  // namespace zeltra

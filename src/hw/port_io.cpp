@@ -4,6 +4,16 @@
 
 namespace zeltra {
 
+UninterruptedSection::UninterruptedSection(PortIo& io) : io_(io) {
+  if (io_.openSections_++ == 0)
+    io_.disableInterrupts();
+}
+
+UninterruptedSection::~UninterruptedSection() {
+  if (--io_.openSections_ == 0)
+    io_.enableInterrupts();
+}
+
 void ioDelay(PortIo& io, uint16_t count) {
   for (uint16_t k = 0; k < count; ++k) {
     io.outByte(kIoDelayPort, static_cast<uint8_t>(k));

@@ -1,6 +1,7 @@
 // The one seam between the diagnostic and the machine: byte-wide I/O port
-// access and the processor interrupt flag. Every platform (the simulated PC,
-// Linux with direct port access, DOS in real mode) supplies an implementation.
+// access, and stretches that run uninterrupted. Every platform (the simulated
+// PC, Linux with direct port access, DOS in real mode, the bare BIOS)
+// supplies an implementation.
 #pragma once
 
 #include <stdint.h>
@@ -16,15 +17,45 @@ class PortIo {
   // Writes one byte to an I/O port.
   virtual void outByte(uint16_t port, uint8_t value) = 0;
 
-  // Clears the processor's interrupt-enable flag.
-  virtual void disableInterrupts() = 0;
-
-  // Sets the processor's interrupt-enable flag, whatever it was before: the
-  // pair does not nest and saves nothing.
-  virtual void enableInterrupts() = 0;
-
  protected:
   ~PortIo() = default;
+
+ private:
+  friend class UninterruptedSection;
+
+  // Where the processor allows it, clears its interrupt flag (cli); where it
+  // does not (a Linux process), keeps everything else on the processor off it
+  // as far as the platform can. Only UninterruptedSection calls these, once
+  // per outermost section.
+  virtual void disableInterrupts() = 0;
+
+  // Ends what disableInterrupts began: sets the interrupt flag (sti).
+  virtual void enableInterrupts() = 0;
+
+  // Sections open on this PortIo: only the outermost one begins and ends.
+  uint8_t openSections_ = 0;
+};
+
+// For its lifetime the code runs uninterrupted: no interrupt handler and no
+// other program gets in between its port accesses. The real-mode platforms
+// clear the processor's interrupt flag, the simulated PC its own flag, and a
+// Linux process, which may not, runs at the top real-time priority, where
+// only the kernel's own interrupt handlers still get in. The end comes with
+// the scope, so no return can leave a stretch open; a section inside another
+// leaves the stretch to the outer one.
+class UninterruptedSection {
+ public:
+  // Begins the stretch, unless a section on `io` is already open.
+  explicit UninterruptedSection(PortIo& io);
+
+  // Ends the stretch if this is the outermost section.
+  ~UninterruptedSection();
+
+  UninterruptedSection(const UninterruptedSection&) = delete;
+  UninterruptedSection& operator=(const UninterruptedSection&) = delete;
+
+ private:
+  PortIo& io_;
 };
 
 // Writes `count` bytes (0, 1, 2, ... modulo 256) to the delay port 0xEB: a

@@ -16,6 +16,26 @@ constexpr uint8_t kTestByte = 0x00;
 // Divisors 1, 2, 4, ..., 64: 115,200 down to 1,800 baud.
 constexpr uint8_t kSweepSteps = 7;
 
+// Sends the test byte and times its echo, uninterrupted from the THR write to
+// the end of the wait. A reading with DR and an error bit does not end the
+// wait. Reading LSR clears OE, PE, FE and BI, so the next reading shows DR
+// alone for that same character: the error is remembered in `damaged`, or a
+// byte received damaged (a break, a frame the cable spoiled) would pass on
+// that turn.
+WaitResult sendAndWaitForEcho(PortIo& io, uint16_t base, bool& damaged) {
+  const UninterruptedSection section(io);
+  io.outByte(base + THR, kTestByte);
+  startIntervalTimer(io);
+  return waitFor(io, base + LSR, kDataTimeoutTicks, [&damaged](uint8_t lsr) {
+    uint8_t receive = lsr & LSR_RECEIVE_MASK;
+    if (receive == LSR_DR)
+      return true;
+    if ((receive & LSR_DR) != 0)
+      damaged = true;
+    return false;
+  });
+}
+
 }  // namespace
 
 void emptyReceiver(PortIo& io, uint16_t base) {
@@ -30,23 +50,8 @@ void emptyReceiver(PortIo& io, uint16_t base) {
 bool echoTestByte(PortIo& io, uint16_t base, uint16_t divisor) {
   writeDivisor(io, base, divisor);
   emptyReceiver(io, base);
-  io.disableInterrupts();
-  io.outByte(base + THR, kTestByte);
-  startIntervalTimer(io);
-  // A reading with DR and an error bit does not end the wait. Reading LSR
-  // clears OE, PE, FE and BI, so the next reading shows DR alone for that
-  // same character: the error has to be remembered, or a byte received
-  // damaged (a break, a frame the cable spoiled) would pass on that turn.
   bool damaged = false;
-  WaitResult wait = waitFor(io, base + LSR, kDataTimeoutTicks, [&damaged](uint8_t lsr) {
-    uint8_t receive = lsr & LSR_RECEIVE_MASK;
-    if (receive == LSR_DR)
-      return true;
-    if ((receive & LSR_DR) != 0)
-      damaged = true;
-    return false;
-  });
-  io.enableInterrupts();
+  WaitResult wait = sendAndWaitForEcho(io, base, damaged);
   // The tick count alone decides a late byte: too late even if DR showed.
   if (wait.timedOut)
     return false;

@@ -8,34 +8,42 @@ namespace zeltra {
 
 namespace {
 
+// The three inputs a plug wires to DTR, each with the flag it decides.
+struct DtrInput {
+  uint8_t msrBit;
+  uint8_t PortState::*followed;
+};
+
+constexpr DtrInput kDtrInputs[] = {
+    {MSR_DSR, &PortState::dtrDsrOk},
+    {MSR_RI, &PortState::dtrRiOk},
+    {MSR_DCD, &PortState::dtrDcdOk},
+};
+
 // The MSR level (0 or 1) of one input.
 uint8_t level(uint8_t msr, uint8_t input) {
   return (msr & input) != 0 ? 1 : 0;
 }
 
-// DTR edge: waits, interrupts off, until DSR, RI and DCD all differ from the
+// DTR edge: waits, uninterrupted, until DSR, RI and DCD all differ from the
 // snapshot taken just before the MCR write.
 WaitResult driveDtr(PortIo& io, uint16_t base, uint8_t mcr) {
-  io.disableInterrupts();
+  const UninterruptedSection section(io);
   uint8_t snapshot = io.inByte(base + MSR);
   io.outByte(base + MCR, mcr);
   startIntervalTimer(io);
-  WaitResult wait = waitFor(io, base + MSR, kSignalTimeoutTicks, [snapshot](uint8_t msr) {
+  return waitFor(io, base + MSR, kSignalTimeoutTicks, [snapshot](uint8_t msr) {
     return ((snapshot ^ msr) & MSR_DTR_INPUTS) == MSR_DTR_INPUTS;
   });
-  io.enableInterrupts();
-  return wait;
 }
 
-// RTS edge: waits, interrupts off, until CTS stands at `wantedCts`.
+// RTS edge: waits, uninterrupted, until CTS stands at `wantedCts`.
 WaitResult driveRts(PortIo& io, uint16_t base, uint8_t mcr, uint8_t wantedCts) {
-  io.disableInterrupts();
+  const UninterruptedSection section(io);
   io.outByte(base + MCR, mcr);
   startIntervalTimer(io);
-  WaitResult wait = waitFor(io, base + MSR, kSignalTimeoutTicks,
-                            [wantedCts](uint8_t msr) { return level(msr, MSR_CTS) == wantedCts; });
-  io.enableInterrupts();
-  return wait;
+  return waitFor(io, base + MSR, kSignalTimeoutTicks,
+                 [wantedCts](uint8_t msr) { return level(msr, MSR_CTS) == wantedCts; });
 }
 
 }  // namespace
@@ -50,24 +58,23 @@ void testSignalLoopback(PortIo& io, PortTable& table, PortIndex i) {
   // The data test left DTR and RTS asserted. Put MCR back as found and let
   // the plug's inputs settle, so that both DTR writes below are real edges
   // whatever the saved DTR level is.
-  io.disableInterrupts();
-  io.outByte(base + MCR, saved);
-  pauseTicks(io, kSignalSettleTicks);
-  io.enableInterrupts();
+  {
+    const UninterruptedSection section(io);
+    io.outByte(base + MCR, saved);
+    pauseTicks(io, kSignalSettleTicks);
+  }
 
   // DTR to the level opposite the saved one: each input is judged by its
   // level, also after a time-out.
   WaitResult wait = driveDtr(io, base, saved ^ MCR_DTR);
-  port.dtrDsrOk = level(wait.value, MSR_DSR) != savedDtr;
-  port.dtrRiOk = level(wait.value, MSR_RI) != savedDtr;
-  port.dtrDcdOk = level(wait.value, MSR_DCD) != savedDtr;
+  for (const DtrInput& input : kDtrInputs)
+    port.*input.followed = level(wait.value, input.msrBit) != savedDtr;
   port.dtrDelayTicks = wait.ticks;
 
   // DTR back: each input must follow it back too.
   wait = driveDtr(io, base, saved);
-  port.dtrDsrOk = port.dtrDsrOk && level(wait.value, MSR_DSR) == savedDtr;
-  port.dtrRiOk = port.dtrRiOk && level(wait.value, MSR_RI) == savedDtr;
-  port.dtrDcdOk = port.dtrDcdOk && level(wait.value, MSR_DCD) == savedDtr;
+  for (const DtrInput& input : kDtrInputs)
+    port.*input.followed = port.*input.followed && level(wait.value, input.msrBit) == savedDtr;
   if (port.dtrDelayTicks < wait.ticks)
     port.dtrDelayTicks = wait.ticks;
 

@@ -9,6 +9,7 @@
 
 namespace zeltra {
 
+// 54.5 ms, 535 ticks (448 us) short of the 16-bit count's wrap: a late turn still reads above it.
 inline constexpr uint16_t kSignalTimeoutTicks = 65000;
 // Ticks (about 251 us) the inputs are given to settle after MCR is put back
 // to its saved value, before the first DTR edge.

@@ -42,7 +42,7 @@ struct WaitResult {
 
 // Polls `port` and then the timer, turn by turn, until `done(value)` holds
 // or the tick count read exceeds `boundTicks`. The timer must have been
-// started; call with interrupts off.
+// started; call inside an UninterruptedSection.
 template <typename Done>
 WaitResult waitFor(PortIo& io, uint16_t port, uint16_t boundTicks, Done done) {
   WaitResult result = {0, 0, true};
@@ -60,7 +60,7 @@ WaitResult waitFor(PortIo& io, uint16_t port, uint16_t boundTicks, Done done) {
 }
 
 // Restarts the timer and polls it until more than `ticks` have passed (or
-// the backstop runs out). Call with interrupts off.
+// the backstop runs out). Call inside an UninterruptedSection.
 void pauseTicks(PortIo& io, uint16_t ticks);
 
 }  // namespace zeltra

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "report/cp866_code_page.h"
+
 namespace zeltra {
 
 namespace cp866_detail {
@@ -13,29 +15,13 @@ namespace cp866_detail {
 // Never defined: reaching it in a constant evaluation stops the compile.
 void characterNotInCodePage866();
 
-// The CP866 byte of a Unicode code point. Covers ASCII, the Russian
-// alphabet with Ё, and the few symbols a report could use.
+// The CP866 byte of a Unicode code point, found in the code page's table.
 consteval uint8_t byteFor(uint32_t codePoint) {
-  if (codePoint < 0x80)
-    return static_cast<uint8_t>(codePoint);
-  if (codePoint >= 0x0410 && codePoint <= 0x043F)
-    return static_cast<uint8_t>(0x80 + codePoint - 0x0410);
-  if (codePoint >= 0x0440 && codePoint <= 0x044F)
-    return static_cast<uint8_t>(0xE0 + codePoint - 0x0440);
-  switch (codePoint) {
-    case 0x0401:
-      return 0xF0;  // Ё
-    case 0x0451:
-      return 0xF1;  // ё
-    case 0x00B0:
-      return 0xF8;  // degree sign
-    case 0x2116:
-      return 0xFC;  // numero sign
-    case 0x00A0:
-      return 0xFF;  // no-break space
-    default:
-      characterNotInCodePage866();
+  for (uint32_t byte = 0; byte <= 0xFF; ++byte) {
+    if (cp866CodePoint(static_cast<uint8_t>(byte)) == codePoint)
+      return static_cast<uint8_t>(byte);
   }
+  characterNotInCodePage866();
   return 0;
 }
 

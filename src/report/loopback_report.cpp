@@ -20,53 +20,7 @@ void signalCell(ReportWriter& out, bool ok, bool wide) {
   }
 }
 
-void pairLine(ReportWriter& out, const PortTable& table, PortIndex i, PortIndex j) {
-  out.text(CP866("активация OUT2 на COM"));
-  out.number(i);
-  if (table.irqShare[i][j] == Shareable) {
-    out.text(CP866(" не мешает работать IRQ"));
-  } else {
-    out.text(CP866(" не дает работать IRQ"));
-  }
-  out.number(table.ports[i].irq);
-  out.text(CP866(" на COM"));
-  out.number(j);
-  out.text(table.irqShare[i][j] == Shareable ? CP866(" -> shareable") : CP866(" -> non-shareable"));
-  out.endLine();
-}
-
 }  // namespace
-
-void printSharedIrqSection(ReportWriter& out, const PortTable& table) {
-  out.text(CP866("-- Check shared IRQ --"));
-  out.endLine();
-  for (PortIndex i = 1; i <= table.count; ++i) {
-    const PortState& port = table.ports[i];
-    if (!port.present)
-      continue;
-    if (port.irq == 0) {
-      out.text(CP866("COM"));
-      out.number(i);
-      out.text(CP866(" не работает IRQ!"));
-      out.endLine();
-      continue;
-    }
-    uint8_t partners = 0;
-    for (PortIndex j = 1; j <= table.count; ++j) {
-      if (j == i || !table.ports[j].present || table.ports[j].irq != port.irq)
-        continue;
-      ++partners;
-      pairLine(out, table, i, j);
-    }
-    if (partners == 0) {
-      out.text(CP866("IRQ"));
-      out.number(port.irq);
-      out.text(CP866(" использует только COM"));
-      out.number(i);
-      out.endLine();
-    }
-  }
-}
 
 void printLoopbackSection(ReportWriter& out, const PortTable& table) {
   out.text(CP866("-- Check ports by loopback--"));
@@ -96,9 +50,9 @@ void printLoopbackSection(ReportWriter& out, const PortTable& table) {
     const bool anyOk = dataOk || port.rtsCtsOk || port.dtrDsrOk || port.dtrRiOk || port.dtrDcdOk;
     if (allOk) {
       out.text(CP866("Порт исправен. "));
-      out.microseconds(ticksToMicroseconds(port.dtrDelayTicks));
+      out.microseconds(ticksToHundredthsOfMicrosecond(port.dtrDelayTicks));
       out.text(CP866("/"));
-      out.microseconds(ticksToMicroseconds(port.rtsDelayTicks));
+      out.microseconds(ticksToHundredthsOfMicrosecond(port.rtsDelayTicks));
       out.text(CP866(" мкс"));
     } else if (anyOk) {
       out.text(CP866("Не все исправно. "));

@@ -7,7 +7,9 @@
 namespace zeltra {
 
 // Fire-and-read rounds after which a game port that never read other than
-// the floating bus is reported absent.
+// the floating bus is reported absent. About 200 us of ISA accesses: an axis
+// reads 1, as the floating bus does, until its one-shot ends, 24 us to 1.1 ms
+// after the write by the stick's position, so a centred stick reads absent.
 inline constexpr uint8_t kGamePortTries = 100;
 
 // Writes one line per parallel port (its status register answers or not) and

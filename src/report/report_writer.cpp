@@ -50,15 +50,15 @@ void ReportWriter::number(uint32_t value, uint8_t width) {
   put(field, length);
 }
 
-void ReportWriter::microseconds(Microseconds value) {
+void ReportWriter::microseconds(HundredthsOfMicrosecond value) {
   pollBreak();
   uint8_t field[16];
   uint8_t digits[10];
-  uint8_t count = toDecimal(value.hundredths / 100, digits);
+  uint8_t count = toDecimal(value.count / 100, digits);
   uint16_t length = 0;
   for (uint8_t k = 10 - count; k < 10; ++k)
     field[length++] = digits[k];
-  uint8_t fraction = static_cast<uint8_t>(value.hundredths % 100);
+  uint8_t fraction = static_cast<uint8_t>(value.count % 100);
   field[length++] = '.';
   field[length++] = static_cast<uint8_t>('0' + fraction / 10);
   field[length++] = static_cast<uint8_t>('0' + fraction % 10);

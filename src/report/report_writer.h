@@ -23,7 +23,7 @@ class ReportWriter {
   void number(uint32_t value, uint8_t width = 0);
 
   // Writes a microsecond value with exactly two decimals: "0.84", "54924.66".
-  void microseconds(Microseconds value);
+  void microseconds(HundredthsOfMicrosecond value);
 
   // Ends the line with CR LF.
   void endLine();

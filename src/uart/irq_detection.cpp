@@ -30,7 +30,7 @@ uint8_t highestLine(uint16_t lines) {
 }  // namespace
 
 void drainUart(PortIo& io, uint16_t base) {
-  // Bounded: a UART whose IIR never clears ends the drain after 301 rounds.
+  // Bounded: a UART whose IIR never clears ends the drain after kDrainRounds.
   for (uint16_t round = 0; round < kDrainRounds; ++round) {
     if (readUart(io, base, IIR) & IIR_NO_INT)
       return;
@@ -76,8 +76,9 @@ uint8_t detectIrq(PortIo& io, uint16_t base) {
 }
 
 bool detectFifo(PortIo& io, uint16_t base) {
-  // A 16550A shows IIR bits 7 and 6 with FIFOs on; the 16550, whose FIFOs do
-  // not work, shows bit 7 alone; the 8250 and 16450 have no FCR at all.
+  // IIR bit 6 decides: with FIFOs on, a 16550A sets bits 7 and 6, the 16550,
+  // whose FIFOs do not work, bit 7 alone, and the 8250 and 16450, which have
+  // no FCR at all, neither.
   writeUart(io, base, FCR, FCR_ENABLE);
   ioDelay(io, 1);
   if (readUart(io, base, IIR) & IIR_FIFOS_WORKING)

@@ -20,7 +20,8 @@ bool detectUart(PortIo& io, uint16_t base) {
   // UART comes after this test has found one.
   if (uartBaseIsReserved(base))
     return false;
-  io.disableInterrupts();
+  // No interrupt handler may see the UART while DLAB is set.
+  const UninterruptedSection section(io);
 
   // OUT2 off first, so nothing this probe does can reach the IRQ line.
   uint8_t mcr = readUart(io, base, MCR);
@@ -52,8 +53,6 @@ bool detectUart(PortIo& io, uint16_t base) {
   writeUart(io, base, DLM, dlmAsFound);
   writeUart(io, base, LCR, lcr);
   writeUart(io, base, MCR, mcr);
-
-  io.enableInterrupts();
   return found;
 }
 

@@ -9,9 +9,9 @@
 namespace zeltra {
 
 // True when a UART answers at `base`: LCR takes DLAB and the divisor latch
-// holds complemented values. Puts back everything it changes; runs with
-// processor interrupts off and switches them on at its end. False, without
-// a single access, for a reserved base (hw/reserved_ports.h).
+// holds complemented values. Puts back everything it changes, all in one
+// uninterrupted section. False, without a single access, for a reserved base
+// (hw/reserved_ports.h).
 bool detectUart(PortIo& io, uint16_t base);
 
 // Returns the divisor latch, DLM in the high byte; LCR is put back.

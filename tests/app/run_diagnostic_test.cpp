@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "hw/pic_registers.h"
 #include "scripted_port_io.h"
 
 namespace zeltra {
@@ -30,7 +31,7 @@ struct FloatingBusPc {
   FakeConsole console;
   FakePortListFile file;
   FakeRunControl control;
-  Platform platform{io, console, file, control};
+  Platform platform{io, console, file, control, FinalControllerState::BiosMasks};
 
   // Every poll notes how much output and how many port accesses there had been.
   FloatingBusPc() {
@@ -60,13 +61,38 @@ std::string sixteenLines() {
   return content;
 }
 
-// Index just past the end sequence on the interrupt controllers in the
-// recorded accesses, or 0.
-size_t endOfFinalSequence(const std::vector<Access>& accesses) {
-  const std::vector<Access> sequence = {test::cli(), test::out(0x21, 0xA0), test::out(0x20, 0x20),
-                                        test::sti(), test::out(0x21, 0xB8), test::out(0x20, 0x20)};
-  auto found = std::search(accesses.begin(), accesses.end(), sequence.begin(), sequence.end());
-  return found == accesses.end() ? 0 : static_cast<size_t>(found - accesses.begin()) + 6;
+// Notes how many port accesses had happened when each phase began.
+class AccessCountingObserver : public RunObserver {
+ public:
+  explicit AccessCountingObserver(const ScriptedPortIo& io) : io_(io) {}
+  std::vector<std::pair<RunPhase, size_t>> begun;
+  void phaseBegins(RunPhase phase, uint16_t) override {
+    begun.push_back({phase, io_.accesses().size()});
+  }
+  // Where `phase` began; fails the test when it never did.
+  size_t start(RunPhase phase) const {
+    for (const auto& [begunPhase, accesses] : begun) {
+      if (begunPhase == phase)
+        return accesses;
+    }
+    ADD_FAILURE() << "phase " << static_cast<int>(phase) << " never began";
+    return 0;
+  }
+
+ private:
+  const ScriptedPortIo& io_;
+};
+
+// A run of `pc` with an observer: where its phases began.
+AccessCountingObserver observedRun(FloatingBusPc& pc) {
+  AccessCountingObserver observer(pc.io);
+  EXPECT_EQ(runDiagnostic(pc.platform, &observer), 0);
+  return observer;
+}
+
+bool isControllerPort(const Access& access) {
+  return access.port == kPicMasterCommand || access.port == kPicMasterMask ||
+         access.port == kPicSlaveCommand || access.port == kPicSlaveMask;
 }
 
 TEST(RunDiagnostic, FloatingBusRunPrintsTheBannerAndWritesTheDefaultList) {
@@ -76,27 +102,40 @@ TEST(RunDiagnostic, FloatingBusRunPrintsTheBannerAndWritesTheDefaultList) {
     EXPECT_EQ(pc.run(), 0);
     EXPECT_EQ(pc.console.output.substr(0, kBanner.size()), kBanner);
     EXPECT_EQ(pc.file.content, kDefaultFile);
-    EXPECT_NE(endOfFinalSequence(pc.io.accesses()), 0u);
+    // The master controller is left as a PC BIOS leaves it.
+    const std::vector<Access>& log = pc.io.accesses();
+    auto lastMask = std::find_if(log.rbegin(), log.rend(), [](const Access& access) {
+      return access.kind == Access::Out && access.port == kPicMasterMask;
+    });
+    ASSERT_NE(lastMask, log.rend());
+    EXPECT_EQ(lastMask->value, kFinalMasterMask);
     EXPECT_TRUE(pc.io.interruptsEnabled());
   }
 }
 
 // The platform chooses how the run ends on the interrupt controllers: under
-// a kernel no controller port is
-// written, and nothing else of the run changes.
+// a kernel no controller port is written, and nothing else of the run
+// changes.
 TEST(RunDiagnostic, UnderAKernelTheEndWritesNoControllerPort) {
   FloatingBusPc dos;
   FloatingBusPc kernel;
   kernel.platform.finalControllers = FinalControllerState::AsFound;
-  ASSERT_EQ(dos.run(), 0);
-  ASSERT_EQ(kernel.run(), 0);
+  const AccessCountingObserver dosPhases = observedRun(dos);
+  const AccessCountingObserver kernelPhases = observedRun(kernel);
+
+  const size_t dosEndBegins = dosPhases.start(RunPhase::InterruptControllerEnd);
+  const size_t dosEndEnds = dosPhases.start(RunPhase::Report);
+  ASSERT_LT(dosEndBegins, dosEndEnds);
+  EXPECT_EQ(kernelPhases.start(RunPhase::InterruptControllerEnd),
+            kernelPhases.start(RunPhase::Report));
   std::vector<Access> expected = dos.io.accesses();
-  size_t endOfH = endOfFinalSequence(expected);
-  ASSERT_NE(endOfH, 0u);
-  expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(endOfH - 6),
-                 expected.begin() + static_cast<std::ptrdiff_t>(endOfH));
+  expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(dosEndBegins),
+                 expected.begin() + static_cast<std::ptrdiff_t>(dosEndEnds));
   EXPECT_EQ(kernel.io.accesses(), expected);
   EXPECT_EQ(kernel.console.output, dos.console.output);
+  // No UART answers, so nothing else of the run reaches a controller.
+  EXPECT_TRUE(
+      std::none_of(kernel.io.accesses().begin(), kernel.io.accesses().end(), isControllerPort));
 }
 
 TEST(RunDiagnostic, ThePortCountMessageFollowsTheBanner) {
@@ -127,14 +166,14 @@ TEST(RunDiagnostic, LostStandardOutputChangesNeitherExitCodeNorFile) {
   EXPECT_EQ(pc.file.content, sixteenLines());
 }
 
-TEST(RunDiagnostic, ConsoleBreakIsTakenOnlyBeforeTheHardwareOrAfterPhaseH) {
+TEST(RunDiagnostic, ConsoleBreakIsTakenOnlyBeforeTheHardwareOrAfterTheControllersEnd) {
   FloatingBusPc reference;
-  ASSERT_EQ(reference.run(), 0);
-  const size_t endOfH = endOfFinalSequence(reference.io.accesses());
-  ASSERT_NE(endOfH, 0u);
+  const size_t reportBegins = observedRun(reference).start(RunPhase::Report);
+  ASSERT_GT(reportBegins, 0u);
   for (const test::PollRecord& poll : reference.control.record) {
     const uint64_t accesses = poll.portAccesses;
-    EXPECT_TRUE(accesses == 0 || accesses >= endOfH) << "a poll after " << accesses << " accesses";
+    EXPECT_TRUE(accesses == 0 || accesses >= reportBegins)
+        << "a poll after " << accesses << " accesses";
   }
 }
 
@@ -159,38 +198,36 @@ TEST(RunDiagnostic, ConsoleBreakEndsTheRunWith255AndNothingAfterIt) {
   }
 }
 
-// Notes how many port accesses had happened when each phase began.
-class AccessCountingObserver : public RunObserver {
- public:
-  explicit AccessCountingObserver(const ScriptedPortIo& io) : io_(io) {}
-  std::vector<std::pair<RunPhase, size_t>> begun;
-  void phaseBegins(RunPhase phase, uint16_t) override {
-    begun.push_back({phase, io_.accesses().size()});
-  }
-
- private:
-  const ScriptedPortIo& io_;
-};
-
 TEST(RunDiagnostic, AnObserverIsToldWhereEachPhaseBeginsAndChangesNothing) {
   FloatingBusPc plain;
   ASSERT_EQ(plain.run(), 0);
   FloatingBusPc pc;
-  AccessCountingObserver observer(pc.io);
-  ASSERT_EQ(runDiagnostic(pc.platform, &observer), 0);
+  const AccessCountingObserver observer = observedRun(pc);
   EXPECT_EQ(pc.io.accesses(), plain.io.accesses());
   EXPECT_EQ(pc.console.output, plain.console.output);
 
-  // No UART answers on a floating bus: no port's loopback steps.
-  const size_t endOfH = endOfFinalSequence(pc.io.accesses());
+  // No UART answers on a floating bus: no port's loopback steps, and the
+  // first controller access of the run is the end sequence's. It begins
+  // with the uninterrupted section around that access, and the report
+  // after the last controller access.
+  const std::vector<Access>& log = pc.io.accesses();
+  size_t controllersFirst =
+      static_cast<size_t>(std::find_if(log.begin(), log.end(), isControllerPort) - log.begin());
+  const size_t controllersDone =
+      static_cast<size_t>(log.rend() - std::find_if(log.rbegin(), log.rend(), isControllerPort));
+  ASSERT_LT(controllersFirst, log.size());
+  ASSERT_GT(controllersFirst, 0u);
+  if (log[controllersFirst - 1] == test::cli())
+    --controllersFirst;
+  ASSERT_EQ(observer.begun.size(), 7u);
   const std::vector<std::pair<RunPhase, size_t>> expected = {
       {RunPhase::Presence, 0},  // the first access of the run is the presence test's
       {RunPhase::IrqAndFifo, observer.begun[1].second},
       {RunPhase::SharedIrq, observer.begun[1].second},
       {RunPhase::Loopback, observer.begun[1].second},
       {RunPhase::Restore, observer.begun[1].second},
-      {RunPhase::InterruptControllerEnd, endOfH - 6},
-      {RunPhase::Report, endOfH},
+      {RunPhase::InterruptControllerEnd, controllersFirst},
+      {RunPhase::Report, controllersDone},
   };
   EXPECT_EQ(observer.begun, expected);
   EXPECT_GT(observer.begun[1].second, 0u);

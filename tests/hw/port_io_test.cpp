@@ -37,5 +37,49 @@ TEST(IoDelay, TheIrqSettleDelayEndsWith44) {
   EXPECT_EQ(io.accesses()[256], test::out(kIoDelayPort, 0));
 }
 
+// Writes `first`, then returns early or writes `second`, all in one section.
+void writeInASection(PortIo& io, bool returnEarly) {
+  const UninterruptedSection section(io);
+  io.outByte(kIoDelayPort, 1);
+  if (returnEarly)
+    return;
+  io.outByte(kIoDelayPort, 2);
+}
+
+TEST(UninterruptedSection, EveryWayOutOfTheScopeEndsIt) {
+  for (bool returnEarly : {true, false}) {
+    ScriptedPortIo io;
+    writeInASection(io, returnEarly);
+    std::vector<Access> expected = {test::cli(), test::out(kIoDelayPort, 1)};
+    if (!returnEarly)
+      expected.push_back(test::out(kIoDelayPort, 2));
+    expected.push_back(test::sti());
+    EXPECT_EQ(io.accesses(), expected) << (returnEarly ? "early return" : "end of scope");
+    EXPECT_TRUE(io.interruptsEnabled());
+  }
+}
+
+TEST(UninterruptedSection, ANestedSectionLeavesTheStretchToTheOutermost) {
+  ScriptedPortIo io;
+  {
+    const UninterruptedSection outer(io);
+    writeInASection(io, false);
+    EXPECT_FALSE(io.interruptsEnabled()) << "the inner section's end ended the stretch";
+    io.outByte(kIoDelayPort, 3);
+  }
+  writeInASection(io, true);
+  const std::vector<Access> expected = {
+      test::cli(),
+      test::out(kIoDelayPort, 1),
+      test::out(kIoDelayPort, 2),
+      test::out(kIoDelayPort, 3),
+      test::sti(),
+      test::cli(),
+      test::out(kIoDelayPort, 1),
+      test::sti(),
+  };
+  EXPECT_EQ(io.accesses(), expected);
+}
+
 }  // namespace
 }  // namespace zeltra

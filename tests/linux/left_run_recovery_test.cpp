@@ -92,18 +92,20 @@ class KillingPortIo final : public PortIo {
     }
     inner_.outByte(port, value);
   }
-  void disableInterrupts() override { inner_.disableInterrupts(); }
-  void enableInterrupts() override { inner_.enableInterrupts(); }
-
   long writes() const { return writes_; }
   // The port of each of those writes that was made, in order.
   const std::vector<uint16_t>& written() const { return written_; }
 
  private:
+  // An uninterrupted stretch on this bus is one on the machine's.
+  void disableInterrupts() override { innerSection_.emplace(inner_); }
+  void enableInterrupts() override { innerSection_.reset(); }
+
   PortIo& inner_;
   long killAt_;
   long writes_ = 0;
   std::vector<uint16_t> written_;
+  std::optional<UninterruptedSection> innerSection_;
 };
 
 PortTable listedTable() {

@@ -140,7 +140,7 @@ TEST(PosixRunControl, BreakBeforeTheRunEndsItWithNothingWrittenOrTouched) {
     if (!control.install())
       _exit(98);
     raise(SIGINT);
-    Platform platform{io, out, file, control};
+    Platform platform{io, out, file, control, FinalControllerState::BiosMasks};
     runDiagnostic(platform);
     _exit(96);  // the run must not come back
   });

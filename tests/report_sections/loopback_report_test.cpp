@@ -10,6 +10,7 @@
 #include "fake_host.h"
 #include "report/loopback_report.h"
 #include "report/report_writer.h"
+#include "report/shared_irq_report.h"
 
 namespace zeltra {
 namespace {

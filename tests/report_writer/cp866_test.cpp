@@ -1,8 +1,10 @@
-// Holds the compile-time CP866 texts against the C library's own CP866 table.
+// Holds the compile-time CP866 texts and the code page's table against the C
+// library's own CP866 table.
 #include "report/cp866.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "code_page_text.h"
@@ -83,6 +85,28 @@ TEST(Cp866, AlphabetSitsWhereTheCodePagePutsIt) {
   EXPECT_EQ(lower[3], 0xEF);
   EXPECT_EQ(lower[4], 0xF0);
   EXPECT_EQ(lower[5], 0xF1);
+}
+
+// The encoder searches the code page's table, so each byte's code point must
+// lead back to that byte and to no other.
+consteval bool everyByteEncodesBackToItself() {
+  for (uint32_t byte = 0; byte <= 0xFF; ++byte) {
+    if (cp866_detail::byteFor(cp866CodePoint(static_cast<uint8_t>(byte))) != byte)
+      return false;
+  }
+  return true;
+}
+static_assert(everyByteEncodesBackToItself());
+
+TEST(Cp866, TheCodePageTableIsIconvs) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string utf32 = convert(std::string(1, static_cast<char>(byte)), "CP866", "UTF-32LE");
+    ASSERT_EQ(utf32.size(), 4u) << "byte " << byte;
+    uint32_t expected = 0;
+    for (int k = 3; k >= 0; --k)
+      expected = expected << 8 | static_cast<uint8_t>(utf32[static_cast<size_t>(k)]);
+    EXPECT_EQ(cp866CodePoint(static_cast<uint8_t>(byte)), expected) << "byte " << byte;
+  }
 }
 
 }  // namespace

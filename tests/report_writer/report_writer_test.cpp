@@ -48,7 +48,7 @@ TEST(ReportWriter, MicrosecondsHaveExactlyTwoDecimals) {
   for (const Case& c : cases) {
     Host host;
     ReportWriter out(host.console, host.control);
-    out.microseconds(Microseconds{c.hundredths});
+    out.microseconds(HundredthsOfMicrosecond{c.hundredths});
     EXPECT_EQ(host.console.output, c.text);
   }
 }
@@ -160,7 +160,7 @@ TEST(ReportWriter, EveryConsoleOperationPollsTheBreak) {
   ReportWriter out(host.console, host.control);
   out.text("a");
   out.number(1, 3);
-  out.microseconds(Microseconds{1});
+  out.microseconds(HundredthsOfMicrosecond{1});
   out.endLine();
   EXPECT_EQ(host.control.polls, 4);
   out.beginPortList();

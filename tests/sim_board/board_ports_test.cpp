@@ -159,10 +159,10 @@ TEST(Bus, FloatingValueDelayPortAndBusTime) {
 
 TEST(Bus, InterruptFlagDoesNotNest) {
   Machine m(quietMachine());
-  m.io().disableInterrupts();
-  m.io().disableInterrupts();
+  m.bus().disableInterrupts();
+  m.bus().disableInterrupts();
   EXPECT_FALSE(m.interruptsEnabled());
-  m.io().enableInterrupts();
+  m.bus().enableInterrupts();
   EXPECT_TRUE(m.interruptsEnabled());
 }
 

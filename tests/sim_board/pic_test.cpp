@@ -72,7 +72,7 @@ TEST(Pic, CommandPortReadsIrrAtPowerOnAndIsrAfterOcw3) {
   EXPECT_EQ(m.serviced(3), 1u);
   // Leave an interrupt in service: with IF off, take IRQ 4 by hand through
   // the poll command, which acknowledges without an EOI.
-  m.io().disableInterrupts();
+  m.bus().disableInterrupts();
   TestDriver card(m, 4);
   m.io().outByte(kPicMasterMask, 0xAF);  // IRQ 4 open
   card.set(Drive::High);
@@ -89,7 +89,7 @@ TEST(Pic, CommandPortReadsIrrAtPowerOnAndIsrAfterOcw3) {
   card.set(Drive::Low);
   card.set(Drive::High);
   EXPECT_EQ(m.io().inByte(kPicMasterCommand) & 0x10, 0x10);
-  m.io().enableInterrupts();
+  m.bus().enableInterrupts();
   EXPECT_EQ(m.serviced(4), 1u);
   EXPECT_EQ(m.io().inByte(kPicMasterCommand) & 0x10, 0x00);
 }
@@ -114,7 +114,7 @@ TEST_P(Services, OneRisingEdge) {
   d.idleLowLines = 0xFFFF;
   Machine m(d);
   if (!c.interruptsOn)
-    m.io().disableInterrupts();
+    m.bus().disableInterrupts();
   TestDriver card(m, c.irq);
   card.set(Drive::High);
   EXPECT_EQ(m.serviced(c.irq), c.serviced);
@@ -142,11 +142,11 @@ TEST(Pic, DeliversWhenMaskOpensAndWhenInterruptsComeOn) {
   com2.set(Drive::High);
   slaveCard.set(Drive::High);
   EXPECT_EQ(m.requests(), 0x0818);
-  m.io().disableInterrupts();
+  m.bus().disableInterrupts();
   m.io().outByte(kPicSlaveMask, 0x00);
   m.io().outByte(kPicMasterMask, 0x00);
   EXPECT_EQ(m.serviced(3) + m.serviced(4) + m.serviced(11), 0u);
-  m.io().enableInterrupts();
+  m.bus().enableInterrupts();
   EXPECT_EQ(m.serviced(3), 1u);
   EXPECT_EQ(m.serviced(4), 1u);
   EXPECT_EQ(m.serviced(11), 1u);

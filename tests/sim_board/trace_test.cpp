@@ -33,7 +33,7 @@ std::vector<uint8_t> workload(Machine& m) {
   io.outByte(kPicMasterCommand, kOcw3ReadIrr);
   reads.push_back(io.inByte(kPicMasterCommand));
   reads.push_back(io.inByte(kPicSlaveCommand));
-  io.disableInterrupts();
+  m.bus().disableInterrupts();
   io.outByte(kPicMasterMask, 0xA0);
   io.outByte(kSystemControlPort, io.inByte(kSystemControlPort) & 0xFC);
   io.outByte(kPitControl, kPitChannel2Mode4);
@@ -46,7 +46,7 @@ std::vector<uint8_t> workload(Machine& m) {
     reads.push_back(io.inByte(kPitChannel2));
     io.outByte(kIoDelayPort, static_cast<uint8_t>(i));
   }
-  io.enableInterrupts();
+  m.bus().enableInterrupts();
   io.outByte(0x3F8 + MCR, 0);
   io.outByte(0x3F8 + IER, 0);
   m.scheduler().advanceTo(m.now() + 120 * kMillisecond);  // a few system ticks
@@ -177,8 +177,8 @@ TEST(Trace, MachineDeclaresLinesAndInterruptFlag) {
     VcdTrace trace(out);
     Machine m(*loadMachine("empty").machine, &trace);
     m.io().inByte(0x80);
-    m.io().disableInterrupts();
-    m.io().enableInterrupts();
+    m.bus().disableInterrupts();
+    m.bus().enableInterrupts();
     m.scheduler().advanceTo(60 * kMillisecond);
   }
   std::string vcd = out.str();

@@ -1,6 +1,7 @@
 #include "whole_run.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,30 +18,34 @@ namespace zeltra::test {
 namespace {
 
 // Counts every port access and interrupt-flag change on its way to the
-// machine, and those that come after a poll reported the console break.
+// machine, and those that come after a poll reported the console break, and
+// notes every port touched.
 class CountingPortIo final : public PortIo {
  public:
   CountingPortIo(PortIo& inner, const FakeRunControl& control) : inner_(inner), control_(control) {}
 
   uint8_t inByte(uint16_t port) override {
     note();
+    touched.set(port);
     return inner_.inByte(port);
   }
   void outByte(uint16_t port, uint8_t value) override {
     note();
+    touched.set(port);
     inner_.outByte(port, value);
   }
   void disableInterrupts() override {
     note();
-    inner_.disableInterrupts();
+    innerSection_.emplace(inner_);
   }
   void enableInterrupts() override {
     note();
-    inner_.enableInterrupts();
+    innerSection_.reset();
   }
 
   uint64_t accesses = 0;
   uint64_t afterBreak = 0;
+  std::bitset<0x10000> touched;
 
  private:
   void note() {
@@ -50,6 +55,7 @@ class CountingPortIo final : public PortIo {
   }
 
   PortIo& inner_;
+  std::optional<UninterruptedSection> innerSection_;
   const FakeRunControl& control_;
 };
 
@@ -146,6 +152,7 @@ WholeRun runWhole(const sim::MachineDescription& description, const RunOptions& 
   run.polls = control.record;
   run.portAccesses = io.accesses;
   run.accessesAfterBreak = io.afterBreak;
+  run.portsTouched = io.touched;
   if (traces) {
     traces->vcd.finish();
     run.textTrace = traces->textOut.str();

@@ -8,6 +8,7 @@
 //   EXPECT_THAT(run.lines(), Contains("IRQ4 использует только COM1"));
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,9 +57,10 @@ struct WholeRun {
   std::optional<std::string> portList;  // the in-memory TALVIREN.CFG after the run
   int fileOperations = 0;               // on the in-memory file
 
-  std::vector<PollRecord> polls;    // what had happened by each console-break poll
-  uint64_t portAccesses = 0;        // reads, writes and interrupt-flag changes
-  uint64_t accessesAfterBreak = 0;  // any of those after a poll reported a break
+  std::vector<PollRecord> polls;      // what had happened by each console-break poll
+  uint64_t portAccesses = 0;          // reads, writes and interrupt-flag changes
+  uint64_t accessesAfterBreak = 0;    // any of those after a poll reported a break
+  std::bitset<0x10000> portsTouched;  // every port read or written
 
   MachineState before;  // as the machine was built
   MachineState after;

@@ -66,7 +66,7 @@ TEST(IntervalTimerTest, ElapsedTicksLatchesThenReadsLowAndHighByte) {
 }
 
 // The text the report writes for a value, through the real writer.
-std::string written(Microseconds value) {
+std::string written(HundredthsOfMicrosecond value) {
   test::FakeConsole console;
   test::FakeRunControl control;
   ReportWriter writer(console, control);
@@ -90,7 +90,7 @@ std::string reference(uint32_t ticks) {
 TEST(IntervalTimerTest, MicrosecondTextIsExactForEveryTickCount) {
   int mismatches = 0;
   for (uint32_t ticks = 0; ticks <= 0xFFFF; ++ticks) {
-    std::string got = written(ticksToMicroseconds(static_cast<uint16_t>(ticks)));
+    std::string got = written(ticksToHundredthsOfMicrosecond(static_cast<uint16_t>(ticks)));
     if (got != reference(ticks) && ++mismatches <= 10) {
       ADD_FAILURE() << ticks << " ticks: " << got << ", exact " << reference(ticks);
     }
@@ -106,7 +106,7 @@ TEST(IntervalTimerTest, MicrosecondExamples) {
   for (Case c : {Case{0, "0.00"}, Case{1, "0.84"}, Case{6, "5.03"}, Case{10, "8.38"},
                  Case{12, "10.06"}, Case{2148, "1800.23"}, Case{10000, "8380.97"},
                  Case{65001, "54477.11"}, Case{65535, "54924.66"}}) {
-    EXPECT_EQ(written(ticksToMicroseconds(c.ticks)), c.text) << c.ticks << " ticks";
+    EXPECT_EQ(written(ticksToHundredthsOfMicrosecond(c.ticks)), c.text) << c.ticks << " ticks";
   }
 }
 

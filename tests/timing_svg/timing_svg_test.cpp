@@ -103,7 +103,7 @@ std::string tracedRun(const std::string& preset, bool log, std::vector<PhaseLog:
   test::FakeConsole console;
   test::FakePortListFile file;
   test::FakeRunControl control;
-  Platform platform{machine.io(), console, file, control};
+  Platform platform{machine.io(), console, file, control, FinalControllerState::BiosMasks};
   PhaseLog phaseLog(machine);
   EXPECT_EQ(runDiagnostic(platform, log ? &phaseLog : nullptr), 0);
   if (phases != nullptr)

@@ -1,9 +1,14 @@
-// IRQ detection, draining and FIFO detection against a scripted bus: the
-// order of mask, OCW3, MCR and IER accesses, the candidate rule and the
-// bound on every drain.
+// IRQ detection, draining and FIFO detection against a scripted bus: what
+// the order of mask, OCW3, MCR and IER accesses protects, the candidate rule
+// and the bound on every drain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "access_log.h"
+#include "hw/board_ports.h"
 #include "hw/pic_registers.h"
 #include "hw/uart_registers.h"
 #include "uart/irq_detection.h"
@@ -13,11 +18,60 @@ namespace {
 
 constexpr uint16_t kBase = 0x3F8;
 
-TEST(DetectIrq, PerformsEveryStepInOrderAndPutsEverythingBack) {
+// What the order of detectIrq's accesses protects, on a log: the probed
+// lines are masked before OUT2 can drive them, the IRR is selected before
+// it is read, each reading comes after the line has settled with the IER it
+// is meant to see, and the UART and both masks are put back, the masks last.
+void expectDetectIrqOrder(const AccessLog& log) {
+  SCOPED_TRACE(describe(log));
+  const uint16_t mcr = reg(kBase, MCR);
+  const uint16_t ier = reg(kBase, IER);
+
+  // Processor interrupts are left alone: only the masks hold the lines.
+  EXPECT_EQ(std::count(log.begin(), log.end(), cli()), 0);
+
+  const size_t out2On = firstIndex(log, writeSetting(mcr, MCR_OUT2));
+  ASSERT_LT(out2On, log.size());
+  EXPECT_LT(firstIndex(log, writeSetting(kPicMasterMask, kProbeMaskMaster)), out2On);
+  EXPECT_LT(firstIndex(log, writeSetting(kPicSlaveMask, kProbeMaskSlave)), out2On);
+
+  const std::vector<size_t> readings = indicesOf(log, readOf(kPicMasterCommand));
+  ASSERT_EQ(readings.size(), 3u) << "before, during and after";
+  EXPECT_LT(firstIndex(log, writeOf(kPicMasterCommand, kOcw3ReadIrr)), readings[0]);
+  EXPECT_LT(firstIndex(log, writeOf(kPicSlaveCommand, kOcw3ReadIrr)), readings[0]);
+  const uint8_t wantedIer[] = {0, IER_ETBEI, 0};
+  for (size_t r = 0; r < readings.size(); ++r) {
+    const size_t at = readings[r];
+    SCOPED_TRACE("IRR reading " + std::to_string(r + 1));
+    // The slave's IRR is read just before the master's.
+    ASSERT_GE(at, 1 + kIrqSettleWrites);
+    EXPECT_TRUE(readOf(kPicSlaveCommand)(log[at - 1]));
+    // The line had the full settle delay, with OUT2 on and the IER wanted.
+    const AccessLog settle(log.begin() + static_cast<std::ptrdiff_t>(at - 1 - kIrqSettleWrites),
+                           log.begin() + static_cast<std::ptrdiff_t>(at - 1));
+    EXPECT_EQ(settle, delayWrites(kIrqSettleWrites));
+    EXPECT_EQ(writtenBefore(log, ier, at), wantedIer[r]);
+    EXPECT_TRUE(writtenBefore(log, mcr, at).value_or(0) & MCR_OUT2);
+  }
+  // A drain after each IER 0, before the reading that should see no request.
+  for (size_t r : {0u, 2u}) {
+    const size_t ierOff =
+        lastIndex(AccessLog(log.begin(), log.begin() + readings[r]), writeTo(ier));
+    EXPECT_LT(firstIndex(log, readOf(reg(kBase, IIR)), ierOff), readings[r]);
+  }
+
+  EXPECT_EQ(notPutBack(log, {mcr, ier, kPicMasterMask, kPicSlaveMask}), std::vector<std::string>{});
+  // The UART is quiet again before its line is unmasked.
+  const size_t uartBack = std::max(lastIndex(log, writeTo(mcr)), lastIndex(log, writeTo(ier)));
+  EXPECT_LT(uartBack, lastIndex(log, writeTo(kPicMasterMask)));
+  EXPECT_LT(uartBack, lastIndex(log, writeTo(kPicSlaveMask)));
+}
+
+TEST(DetectIrq, MasksBeforeOut2ReadsEachSettledLineAndPutsEverythingBack) {
   ScriptedPortIo io;
   io.queue(reg(kBase, IER), {0x05});
   io.queue(reg(kBase, MCR), {0x03});
-  io.answer(reg(kBase, IIR), 0x01);  // nothing pending: each drain is one read
+  io.answer(reg(kBase, IIR), IIR_NO_INT);  // nothing pending: each drain is one read
   io.queue(kPicMasterMask, {0x9C});
   io.queue(kPicSlaveMask, {0x9D});
   // The timer requests throughout; line 4 only while ETBEI is on.
@@ -26,34 +80,7 @@ TEST(DetectIrq, PerformsEveryStepInOrderAndPutsEverythingBack) {
 
   EXPECT_EQ(detectIrq(io, kBase), 4);
 
-  AccessLog expected = {
-      in(0x3F9, 0x05),
-      in(0x3FC, 0x03),  // IER, MCR
-      in(kPicMasterMask, 0x9C),
-      in(kPicSlaveMask, 0x9D),
-      out(kPicMasterMask, 0x9C | 0xB8),
-      out(kPicSlaveMask, 0x9D | 0xBE),
-      out(kPicMasterCommand, 0x0A),
-      out(kPicSlaveCommand, 0x0A),  // IRR for reading
-      out(0x3FC, 0x0B),             // OUT2 on
-      out(0x3F9, 0x00),             // IER 0
-      in(0x3FA, 0x01),              // drain
-  };
-  append(expected, delayWrites(301));
-  append(expected, {in(kPicSlaveCommand, 0x00), in(kPicMasterCommand, 0x01)});  // before
-  append(expected, {out(0x3F9, 0x02)});                                         // ETBEI
-  append(expected, delayWrites(301));
-  append(expected, {in(kPicSlaveCommand, 0x00), in(kPicMasterCommand, 0x11)});  // during
-  append(expected, {out(0x3F9, 0x00), in(0x3FA, 0x01)});                        // IER 0, drain
-  append(expected, delayWrites(301));
-  append(expected, {in(kPicSlaveCommand, 0x00), in(kPicMasterCommand, 0x01)});  // after
-  append(expected, {
-                       out(0x3FC, 0x03),
-                       out(0x3F9, 0x05),  // MCR, IER as found
-                       out(kPicMasterMask, 0x9C),
-                       out(kPicSlaveMask, 0x9D),
-                   });
-  EXPECT_EQ(describe(io.accesses()), describe(expected));
+  expectDetectIrqOrder(io.accesses());
   EXPECT_TRUE(io.interruptsEnabled());
 }
 
@@ -101,8 +128,10 @@ TEST(DrainUart, StopsAtTheFirstIirWithNothingPending) {
 
   drainUart(io, kBase);
 
+  const uint16_t iir = reg(kBase, IIR);
+  const uint16_t rbr = reg(kBase, RBR);
   const AccessLog expected = {
-      in(0x3FA, 0xC4), in(0x3F8, 0x55), in(0x3FA, 0xC2), in(0x3F8, 0x55), in(0x3FA, 0xC1),
+      in(iir, 0xC4), in(rbr, 0x55), in(iir, 0xC2), in(rbr, 0x55), in(iir, 0xC1),
   };
   EXPECT_EQ(describe(io.accesses()), describe(expected));
 }
@@ -122,7 +151,7 @@ TEST(DrainUart, StuckIirEndsAfterExactly301Rounds) {
 
   drainUart(io, kBase);
 
-  ASSERT_EQ(io.accesses().size(), 602u);
+  ASSERT_EQ(io.accesses().size(), 2u * kDrainRounds);
   for (size_t k = 0; k < io.accesses().size(); k += 2) {
     EXPECT_EQ(io.accesses()[k], in(reg(kBase, IIR), 0x00));
     EXPECT_EQ(io.accesses()[k + 1].port, reg(kBase, RBR));
@@ -141,16 +170,9 @@ TEST(DetectIrq, StuckIirBoundsBothDrainsAndStillPutsEverythingBack) {
 
   EXPECT_EQ(detectIrq(io, kBase), 0);
 
-  EXPECT_EQ(countReads(io.accesses(), reg(kBase, IIR)), 2u * 301u);
-  EXPECT_EQ(countReads(io.accesses(), reg(kBase, RBR)), 2u * 301u);
-  const AccessLog tail(io.accesses().end() - 4, io.accesses().end());
-  const AccessLog expected = {
-      out(0x3FC, 0x01),
-      out(0x3F9, 0x00),
-      out(kPicMasterMask, 0xB8),
-      out(kPicSlaveMask, 0x9D),
-  };
-  EXPECT_EQ(describe(tail), describe(expected));
+  EXPECT_EQ(countReads(io.accesses(), reg(kBase, IIR)), 2u * kDrainRounds);
+  EXPECT_EQ(countReads(io.accesses(), reg(kBase, RBR)), 2u * kDrainRounds);
+  expectDetectIrqOrder(io.accesses());
 }
 
 struct FifoCase {
@@ -168,7 +190,8 @@ TEST_P(DetectFifo, EnablesFifosAndSwitchesThemOffWhereIirBit6StaysClear) {
 
   EXPECT_EQ(detectFifo(io, kBase), c.hasFifo) << c.chip;
 
-  AccessLog expected = {out(reg(kBase, FCR), 0x01), out(0xEB, 0x00), in(reg(kBase, IIR), c.iir)};
+  AccessLog expected = {out(reg(kBase, FCR), FCR_ENABLE), out(kIoDelayPort, 0x00),
+                        in(reg(kBase, IIR), c.iir)};
   if (!c.hasFifo)
     expected.push_back(out(reg(kBase, FCR), 0x00));
   EXPECT_EQ(describe(io.accesses()), describe(expected)) << c.chip;
@@ -211,7 +234,7 @@ TEST(DetectIrqsAndFifos, TestsPresentPortsOneAfterAnotherAndSkipsAbsentOnes) {
   while (firstOf3 < log.size() && accessesAt({log[firstOf3]}, 0x3E8).empty())
     ++firstOf3;
   ASSERT_GE(firstOf3, 3u);
-  EXPECT_EQ(log[firstOf3 - 3], out(reg(0x3F8, FCR), 0x01));
+  EXPECT_EQ(log[firstOf3 - 3], out(reg(0x3F8, FCR), FCR_ENABLE));
   EXPECT_EQ(log[firstOf3 - 1], in(reg(0x3F8, IIR), 0xC1));
 }
 

@@ -1,6 +1,13 @@
 // Presence test, divisor accessors, snapshot and restore against a scripted
-// bus: the exact accesses, since their order is what keeps a UART intact.
+// bus: what the order of accesses protects (DLAB around every latch access,
+// the probe write before LCR's read-back, every register put back), and the
+// exact accesses of the short accessors.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "access_log.h"
 #include "hw/uart_registers.h"
@@ -24,7 +31,8 @@ struct DetectCase {
   uint8_t floating;
   void (*script)(ScriptedPortIo& io);  // may be null
   bool found;
-  AccessLog expected;
+  bool latchTried;   // LCR read back with DLAB, so the divisor latch was tried
+  bool dlmReadBack;  // DLL held its complement, so DLM was read back as well
 };
 
 void PrintTo(const DetectCase& c, std::ostream* os) {
@@ -33,7 +41,7 @@ void PrintTo(const DetectCase& c, std::ostream* os) {
 
 class DetectUartOnBus : public ::testing::TestWithParam<DetectCase> {};
 
-TEST_P(DetectUartOnBus, ProbesAndPutsBackInOrder) {
+TEST_P(DetectUartOnBus, ProbesUninterruptedAndPutsEveryRegisterBack) {
   const DetectCase& c = GetParam();
   ScriptedPortIo io(c.floating);
   if (c.script != nullptr)
@@ -41,117 +49,85 @@ TEST_P(DetectUartOnBus, ProbesAndPutsBackInOrder) {
 
   EXPECT_EQ(detectUart(io, kBase), c.found);
 
-  EXPECT_EQ(describe(io.accesses()), describe(c.expected));
-  EXPECT_TRUE(io.interruptsEnabled());
+  const AccessLog& log = io.accesses();
+  ASSERT_GE(log.size(), 2u);
+  SCOPED_TRACE(describe(log));
+  // One uninterrupted section from the first access to the last.
+  EXPECT_EQ(log.front(), cli());
+  EXPECT_EQ(log.back(), sti());
+  EXPECT_EQ(std::count(log.begin(), log.end(), cli()), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), sti()), 1);
+
+  // OUT2 goes off first, every other MCR bit as found, so nothing the probe
+  // does reaches the IRQ line; and it comes back last.
+  const size_t firstWrite = firstIndex(log, [](const Access& a) { return a.kind == Access::Out; });
+  ASSERT_LT(firstWrite, log.size());
+  EXPECT_EQ(log[firstWrite].port, reg(kBase, MCR));
+  EXPECT_EQ(log[firstWrite].value, log[firstIndex(log, readOf(reg(kBase, MCR)))].value & ~MCR_OUT2);
+  EXPECT_EQ(lastIndex(log, writeTo(reg(kBase, MCR))), log.size() - 2);
+
+  // The probe write of DLM falls between the LCR write that sets DLAB and
+  // LCR's read-back, so a bus that echoes the last value written cannot pass
+  // for an LCR.
+  const size_t dlabOn = firstIndex(log, writeSetting(reg(kBase, LCR), LCR_DLAB));
+  const size_t probe = firstIndex(log, writeOf(reg(kBase, DLM), 0x00), dlabOn);
+  const size_t readBack = firstIndex(log, readOf(reg(kBase, LCR)), dlabOn);
+  EXPECT_LT(dlabOn, probe);
+  EXPECT_LT(probe, readBack);
+  EXPECT_LT(readBack, log.size());
+
+  // Offsets 0 and 1 are reached only while LCR holds DLAB: the divisor
+  // latch, never RBR, THR or IER.
+  for (uint16_t offset : {DLL, DLM}) {
+    for (size_t k : indicesOf(log, [&](const Access& a) { return a.port == reg(kBase, offset); })) {
+      std::optional<uint8_t> lcr = writtenBefore(log, reg(kBase, LCR), k);
+      EXPECT_TRUE(lcr && (*lcr & LCR_DLAB) != 0) << "access " << k << " without DLAB";
+    }
+  }
+
+  // The latch test writes the complements of what it read, and reads DLM
+  // back only once DLL held its complement.
+  const size_t dllWrites = indicesOf(log, writeTo(reg(kBase, DLL))).size();
+  EXPECT_EQ(dllWrites != 0, c.latchTried);
+  if (c.latchTried) {
+    const size_t lowRead = firstIndex(log, readOf(reg(kBase, DLL)));
+    const size_t highRead = firstIndex(log, readOf(reg(kBase, DLM)), lowRead);
+    const size_t lowComplement = firstIndex(log, writeTo(reg(kBase, DLL)));
+    const size_t highComplement = firstIndex(log, writeTo(reg(kBase, DLM)), lowComplement);
+    ASSERT_LT(highComplement, log.size());
+    EXPECT_EQ(log[lowComplement].value, static_cast<uint8_t>(~log[lowRead].value));
+    EXPECT_EQ(log[highComplement].value, static_cast<uint8_t>(~log[highRead].value));
+    const size_t lowBack = firstIndex(log, readOf(reg(kBase, DLL)), highComplement);
+    const size_t highBack = firstIndex(log, readOf(reg(kBase, DLM)), highComplement);
+    EXPECT_LT(lowBack, log.size());
+    EXPECT_EQ(highBack < log.size(), c.dlmReadBack);
+  }
+
+  // Every register the probe wrote holds what it first read there.
+  EXPECT_EQ(notPutBack(log, {reg(kBase, MCR), reg(kBase, LCR), reg(kBase, DLL), reg(kBase, DLM)}),
+            std::vector<std::string>{});
 }
 
 std::vector<DetectCase> detectCases() {
   return {
-      {"AnsweringUart",
-       0xFF,
+      {"AnsweringUart", 0xFF,
        [](ScriptedPortIo& io) {
          queueAnsweringUart(io, kBase, /*mcr=*/0x0B, /*lcr=*/0x03, /*dll=*/0x0C, /*dlm=*/0x00);
        },
-       true,
-       {
-           cli(),
-           in(reg(kBase, MCR), 0x0B),
-           out(reg(kBase, MCR), 0x03),  // OUT2 off
-           in(reg(kBase, LCR), 0x03),
-           out(reg(kBase, LCR), 0x83),  // DLAB on
-           in(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLM), 0x00),  // the probe write
-           in(reg(kBase, LCR), 0x83),
-           in(reg(kBase, DLL), 0x0C),
-           in(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLL), 0xF3),
-           out(reg(kBase, DLM), 0xFF),
-           in(reg(kBase, DLL), 0xF3),
-           in(reg(kBase, DLM), 0xFF),
-           out(reg(kBase, DLL), 0x0C),
-           out(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLM), 0x00),  // DLM as found
-           out(reg(kBase, LCR), 0x03),
-           out(reg(kBase, MCR), 0x0B),
-           sti(),
-       }},
+       true, true, true},
       // LCR reads 0xFF, which equals LCR | DLAB, so the latch is tried; DLL
       // does not hold its complement, so DLM is not read back.
-      {"FloatingBusFailsTheComplementTestWithoutReadingDlmBack",
-       0xFF,
-       nullptr,
-       false,
-       {
-           cli(),
-           in(reg(kBase, MCR), 0xFF),
-           out(reg(kBase, MCR), 0xF7),
-           in(reg(kBase, LCR), 0xFF),
-           out(reg(kBase, LCR), 0xFF),
-           in(reg(kBase, DLM), 0xFF),
-           out(reg(kBase, DLM), 0x00),
-           in(reg(kBase, LCR), 0xFF),
-           in(reg(kBase, DLL), 0xFF),
-           in(reg(kBase, DLM), 0xFF),
-           out(reg(kBase, DLL), 0x00),
-           out(reg(kBase, DLM), 0x00),
-           in(reg(kBase, DLL), 0xFF),
-           out(reg(kBase, DLL), 0xFF),
-           out(reg(kBase, DLM), 0xFF),
-           out(reg(kBase, DLM), 0xFF),
-           out(reg(kBase, LCR), 0xFF),
-           out(reg(kBase, MCR), 0xFF),
-           sti(),
-       }},
-      {"AllZeroBusFailsTheLcrTestAndSkipsTheLatch",
-       0x00,
-       nullptr,
-       false,
-       {
-           cli(),
-           in(reg(kBase, MCR), 0x00),
-           out(reg(kBase, MCR), 0x00),
-           in(reg(kBase, LCR), 0x00),
-           out(reg(kBase, LCR), 0x80),
-           in(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLM), 0x00),
-           in(reg(kBase, LCR), 0x00),
-           out(reg(kBase, DLM), 0x00),
-           out(reg(kBase, LCR), 0x00),
-           out(reg(kBase, MCR), 0x00),
-           sti(),
-       }},
+      {"FloatingBusFailsTheComplementTestWithoutReadingDlmBack", 0xFF, nullptr, false, true, false},
+      {"AllZeroBusFailsTheLcrTestAndSkipsTheLatch", 0x00, nullptr, false, false, false},
       // DLL holds its complement, DLM stays at 0: not a divisor latch.
-      {"LatchWhoseHighByteDoesNotHoldIsNoUart",
-       0xFF,
+      {"LatchWhoseHighByteDoesNotHoldIsNoUart", 0xFF,
        [](ScriptedPortIo& io) {
          io.queue(reg(kBase, MCR), {0x00});
          io.queue(reg(kBase, LCR), {0x03, 0x83});
          io.queue(reg(kBase, DLM), {0x00, 0x00, 0x00});
          io.queue(reg(kBase, DLL), {0x0C, 0xF3});
        },
-       false,
-       {
-           cli(),
-           in(reg(kBase, MCR), 0x00),
-           out(reg(kBase, MCR), 0x00),
-           in(reg(kBase, LCR), 0x03),
-           out(reg(kBase, LCR), 0x83),
-           in(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLM), 0x00),
-           in(reg(kBase, LCR), 0x83),
-           in(reg(kBase, DLL), 0x0C),
-           in(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLL), 0xF3),
-           out(reg(kBase, DLM), 0xFF),
-           in(reg(kBase, DLL), 0xF3),
-           in(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLL), 0x0C),
-           out(reg(kBase, DLM), 0x00),
-           out(reg(kBase, DLM), 0x00),
-           out(reg(kBase, LCR), 0x03),
-           out(reg(kBase, MCR), 0x00),
-           sti(),
-       }},
+       false, true, true},
   };
 }
 

@@ -45,11 +45,11 @@ class RecordingIo : public PortIo {
     log.push_back(out(port, value));
   }
   void disableInterrupts() override {
-    inner_.disableInterrupts();
+    innerSection_.emplace(inner_);
     log.push_back(cli());
   }
   void enableInterrupts() override {
-    inner_.enableInterrupts();
+    innerSection_.reset();
     log.push_back(sti());
   }
 
@@ -57,6 +57,7 @@ class RecordingIo : public PortIo {
 
  private:
   PortIo& inner_;
+  std::optional<UninterruptedSection> innerSection_;
 };
 
 SerialPortConfig uart(uint16_t base, UartModel model, uint8_t irq,

@@ -1,7 +1,6 @@
 // ZELTRA.BIN: the diagnostic on a PC booted from zeltra.img, with the BIOS's
 // services only.
 
-#include "app/run_diagnostic.h"
 #include "base/platform.h"
 #include "platform/bios/bios_disk.h"
 #include "platform/bios/bios_port_list_file.h"
@@ -11,7 +10,7 @@
 #include "platform/bios/fat12_volume.h"
 #include "platform/bios/report_log.h"
 #include "platform/bios/vga_console.h"
-#include "platform/real_mode/real_mode_port_io.h"
+#include "platform/x86/run_on_metal.h"
 
 // The drive the BIOS booted from, as the boot sector passed it in DL.
 extern "C" uint8_t zeltraBootDrive;
@@ -31,7 +30,7 @@ extern "C" void zeltraMain() {
   bios::Fat12Volume volume(disk);
   bios::BiosPortListFile portList(volume);
   bios::BiosRunControl control(console, log, volume);
-  real_mode::RealModePortIo io;
-  Platform platform = {io, console, portList, control};
-  control.endRun(runDiagnostic(platform));
+  // The BIOS programmed both controllers at power-on and nothing else owns
+  // them after the run: the masks end as a PC BIOS sets them.
+  control.endRun(x86::runOnTheMetal(console, portList, control, FinalControllerState::BiosMasks));
 }

@@ -1,12 +1,10 @@
 // ZELTRA.COM: the diagnostic on the DOS machine it runs on.
 
-#include "app/run_diagnostic.h"
 #include "base/platform.h"
 #include "platform/dos/dos_console.h"
 #include "platform/dos/dos_port_list_file.h"
 #include "platform/dos/dos_run_control.h"
-#include "platform/dos/dos_services.h"
-#include "platform/real_mode/real_mode_port_io.h"
+#include "platform/x86/run_on_metal.h"
 
 // Called by the startup code with .bss zeroed and the stack set up.
 extern "C" [[noreturn]] void zeltraMain();
@@ -15,10 +13,10 @@ extern "C" void zeltraMain() {
   using namespace zeltra;
   dos::installBreakAndCriticalErrorHandlers();
 
-  real_mode::RealModePortIo io;
   dos::DosConsole console;
   dos::DosPortListFile portList;
   dos::DosRunControl control;
-  Platform platform = {io, console, portList, control, FinalControllerState::BiosMasks};
-  dos::exitProcess(runDiagnostic(platform));
+  // DOS runs on the controllers as the BIOS programmed them, and the program
+  // owns the PC until it exits: the masks end as a PC BIOS sets them.
+  control.endRun(x86::runOnTheMetal(console, portList, control, FinalControllerState::BiosMasks));
 }

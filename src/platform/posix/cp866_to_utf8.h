@@ -6,14 +6,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "report/cp866_code_page.h"
+
 namespace zeltra::posix {
 
 // A CP866 byte becomes at most three UTF-8 bytes (box drawing, the numero sign).
 inline constexpr size_t kMaxUtf8BytesPerCp866Byte = 3;
-
-// Returns the Unicode code point of a CP866 byte. Bytes 00 to 7F are ASCII,
-// control characters included.
-uint32_t cp866CodePoint(uint8_t byte);
 
 // Converts `length` CP866 bytes into `out`, which must hold
 // length * kMaxUtf8BytesPerCp866Byte bytes; returns how many it wrote.

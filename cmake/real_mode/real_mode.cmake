@@ -11,8 +11,9 @@
 # the code wants libgcc, and adds the target TARGET (built by default), and
 #   zeltra_real_mode_flat_code(OUTPUT file SOURCE file.S ORIGIN address)
 # which assembles SOURCE, 8086 code held to it by `.arch i8086`, into the
-# flat binary OUTPUT linked at ORIGIN; the assembler's warnings are errors,
-# so a conditional jump too far for the 8086 stops the build.
+# flat binary OUTPUT linked at ORIGIN; SOURCE goes through the preprocessor
+# and may include headers from src/, and the assembler's warnings are
+# errors, so a conditional jump too far for the 8086 stops the build.
 
 # Set apart from the host build's flags: a sanitizer or a debug option of the
 # host build must not reach the 16-bit code.
@@ -96,10 +97,12 @@ function(zeltra_real_mode_flat_code)
   get_filename_component(name ${ARG_SOURCE} NAME)
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
-    COMMAND ${ZELTRA_REAL_MODE_CXX} -m16 -Wa,--fatal-warnings -c ${ARG_SOURCE} -o ${ARG_OUTPUT}.o
+    COMMAND ${ZELTRA_REAL_MODE_CXX} -m16 -Wa,--fatal-warnings -I${PROJECT_SOURCE_DIR}/src
+            -MD -MT ${ARG_OUTPUT} -MF ${ARG_OUTPUT}.d -c ${ARG_SOURCE} -o ${ARG_OUTPUT}.o
     COMMAND ${ZELTRA_REAL_MODE_LINKER} -m elf_i386 -Ttext=${ARG_ORIGIN} --oformat binary -e _start
             -o ${ARG_OUTPUT} ${ARG_OUTPUT}.o
     DEPENDS ${ARG_SOURCE}
+    DEPFILE ${ARG_OUTPUT}.d
     COMMENT "Assembling ${name}"
     VERBATIM)
 endfunction()

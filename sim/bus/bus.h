@@ -32,10 +32,9 @@ class Bus final : public PortIo {
   // bus; then virtual time moves on by one bus cycle.
   uint8_t inByte(uint16_t port) override;
   void outByte(uint16_t port, uint8_t value) override;
-  // The processor's interrupt flag, which an UninterruptedSection on this
-  // bus clears and sets again.
-  void disableInterrupts() override;
-  void enableInterrupts() override;
+  // The processor's interrupt flag.
+  void disableInterrupts();
+  void enableInterrupts();
 
   // What a port nobody claims reads as: the floating ISA bus.
   uint8_t floatingValue() const { return floating_; }
@@ -53,6 +52,11 @@ class Bus final : public PortIo {
   void setRecorder(SignalRecorder* recorder);
 
  private:
+  // An UninterruptedSection on this bus clears the interrupt flag and sets
+  // it again.
+  void beginUninterrupted() override { disableInterrupts(); }
+  void endUninterrupted() override { enableInterrupts(); }
+
   [[gnu::cold]] void record(bool write, uint16_t port, uint8_t value);
   void endCycle() {
     ++accesses_;

@@ -59,6 +59,9 @@ class PortListFile {
   ~PortListFile() = default;
 };
 
+// The exit code of a run that a console break ended.
+inline constexpr uint8_t kBreakExitCode = 255;
+
 // The console break (Ctrl-C, Ctrl-Break) and the end of the process.
 class RunControl {
  public:

@@ -6,12 +6,12 @@ namespace zeltra {
 
 UninterruptedSection::UninterruptedSection(PortIo& io) : io_(io) {
   if (io_.openSections_++ == 0)
-    io_.disableInterrupts();
+    io_.beginUninterrupted();
 }
 
 UninterruptedSection::~UninterruptedSection() {
   if (--io_.openSections_ == 0)
-    io_.enableInterrupts();
+    io_.endUninterrupted();
 }
 
 void ioDelay(PortIo& io, uint16_t count) {

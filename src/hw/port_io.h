@@ -23,14 +23,15 @@ class PortIo {
  private:
   friend class UninterruptedSection;
 
-  // Where the processor allows it, clears its interrupt flag (cli); where it
-  // does not (a Linux process), keeps everything else on the processor off it
-  // as far as the platform can. Only UninterruptedSection calls these, once
-  // per outermost section.
-  virtual void disableInterrupts() = 0;
+  // Begins a stretch that nothing interrupts: where the processor allows it,
+  // clears its interrupt flag (cli); where it does not (a Linux process),
+  // keeps everything else off the processor as far as the platform can. Only
+  // UninterruptedSection calls these, once per outermost section.
+  virtual void beginUninterrupted() = 0;
 
-  // Ends what disableInterrupts began: sets the interrupt flag (sti).
-  virtual void enableInterrupts() = 0;
+  // Ends the stretch: sets the interrupt flag again (sti), or gives the
+  // processor back.
+  virtual void endUninterrupted() = 0;
 
   // Sections open on this PortIo: only the outermost one begins and ends.
   uint8_t openSections_ = 0;

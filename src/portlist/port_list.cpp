@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/hex_text.h"
+#include "portlist/default_port_list.h"
 
 namespace zeltra {
 
@@ -10,7 +11,6 @@ namespace {
 constexpr uint8_t kEndOfData = 0x1A;  // Ctrl-Z: nothing after it is read
 constexpr uint16_t kMaxLineLength = 255;
 constexpr uint16_t kChunkSize = 128;
-constexpr uint16_t kListedLineLength = 6;  // four hex digits, CR, LF
 
 // The open port-list file, read a chunk at a time and handed out by bytes.
 struct LineReader {
@@ -114,19 +114,11 @@ void useDefaults(PortTable& table) {
 // defaults again. A file that cannot be created changes nothing else.
 void writeDefaultList(PortTable& table, PortListFile& file, ReportWriter& out) {
   useDefaults(table);
-  uint8_t list[kDefaultPortCount * kListedLineLength];
-  uint8_t* line = list;
-  for (PortIndex n = 1; n <= kDefaultPortCount; ++n, line += kListedLineLength) {
-    HexText<4> digits = hexWord(kDefaultPorts[n]);
-    for (uint8_t k = 0; k < 4; ++k)
-      line[k] = static_cast<uint8_t>(digits.chars[k]);
-    line[4] = kCarriageReturn;
-    line[5] = kLineFeed;
-  }
+  const DefaultPortList list = defaultPortList();
 
   out.pollBreak();
   if (file.create()) {
-    bool written = file.write(list, sizeof list);
+    bool written = file.write(list.bytes, sizeof list.bytes);
     written = file.close() && written;
     if (!written && file.create())
       file.close();

@@ -1,22 +1,17 @@
 #include "report/report_writer.h"
 
 #include "base/ascii.h"
+#include "base/decimal_text.h"
 
 namespace zeltra {
 
 namespace {
 
-constexpr uint8_t kBreakExitCode = 255;
-
-// Decimal digits of value into the end of `digits`; returns how many.
-uint8_t toDecimal(uint32_t value, uint8_t (&digits)[10]) {
-  uint8_t count = 0;
-  do {
-    digits[9 - count] = static_cast<uint8_t>('0' + value % 10);
-    value /= 10;
-    ++count;
-  } while (value != 0);
-  return count;
+// Copies the digits into `field` from `length` on; returns the length after them.
+uint16_t appendDigits(uint8_t* field, uint16_t length, const DecimalText& digits) {
+  for (uint8_t k = 0; k < digits.length; ++k)
+    field[length++] = static_cast<uint8_t>(digits.chars[k]);
+  return length;
 }
 
 }  // namespace
@@ -40,24 +35,17 @@ void ReportWriter::text(const char* bytes) {
 void ReportWriter::number(uint32_t value, uint8_t width) {
   pollBreak();
   uint8_t field[255 + 10];
-  uint8_t digits[10];
-  uint8_t count = toDecimal(value, digits);
+  const DecimalText digits = decimalText(value);
   uint16_t length = 0;
-  for (uint8_t pad = count; pad < width; ++pad)
+  for (uint8_t pad = digits.length; pad < width; ++pad)
     field[length++] = ' ';
-  for (uint8_t k = 10 - count; k < 10; ++k)
-    field[length++] = digits[k];
-  put(field, length);
+  put(field, appendDigits(field, length, digits));
 }
 
 void ReportWriter::microseconds(HundredthsOfMicrosecond value) {
   pollBreak();
   uint8_t field[16];
-  uint8_t digits[10];
-  uint8_t count = toDecimal(value.count / 100, digits);
-  uint16_t length = 0;
-  for (uint8_t k = 10 - count; k < 10; ++k)
-    field[length++] = digits[k];
+  uint16_t length = appendDigits(field, 0, decimalText(value.count / 100));
   uint8_t fraction = static_cast<uint8_t>(value.count % 100);
   field[length++] = '.';
   field[length++] = static_cast<uint8_t>('0' + fraction / 10);

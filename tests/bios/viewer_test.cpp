@@ -6,6 +6,7 @@
 
 #include "fake_bios.h"
 #include "platform/bios/text_screen.h"
+#include "platform/bios/vga_console.h"
 
 namespace zeltra::bios {
 namespace {
@@ -69,6 +70,28 @@ TEST(ReportViewer, WrapsLongLinesAsTheConsoleDid) {
   EXPECT_EQ(screen[1], "bbbbb");
   EXPECT_EQ(screen[2], "end");
   EXPECT_EQ(screen[24], status(1, 3, 3));
+}
+
+TEST(ReportViewer, ShowsEveryLineAsTheConsoleShowedIt) {
+  // Wrapped and exactly full lines, a lone CR that writes over the line's
+  // start, a lone LF.
+  const std::string text =
+      std::string(85, 'b') + "\r\nabc\rX\r\none\ntwo\r\n" + std::string(80, 'c') + "\r\nend\r\n";
+  fake::reset();
+  ReportLog log;
+  VgaConsole console(log);
+  console.writeText(text.c_str());
+  std::vector<std::string> written;
+  for (uint8_t row = 0; row < 8; ++row)
+    written.push_back(fake::screenRow(row));
+  ASSERT_EQ(written[2], "Xbc");
+  ASSERT_EQ(written[6], "end");
+
+  EXPECT_THROW(viewReport(log), fake::NoMoreKeys);
+  const auto& viewed = fake::screensAtKeyWait().at(0);
+  for (uint8_t row = 0; row < 8; ++row)
+    EXPECT_EQ(viewed[row], written[row]) << "row " << int{row};
+  EXPECT_EQ(viewed[24], status(1, 7, 7));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ the file system, and what blkid calls the image:
   over all 2880 sectors, its cylinder, head and sector fields those of the
   parameter block's geometry; the other three entries empty; a disk
   signature that is not 0 (so no system writes one over the boot code);
-- the boot code ends before the disk signature.
+- the boot code ends before the disk signature;
+- the files ZELTRA.BIN, TALVIREN.CFG and ZELTRA.TXT, TALVIREN.CFG holding
+  the four standard addresses as the diagnostic writes them.
 
 Usage: image_layout_test.py --image zeltra.img --boot-sector boot_sector.bin
 Exit status 0 pass, 1 fail.
@@ -32,6 +34,7 @@ ENTRY = 16
 FLOPPY = {"bytes_per_sector": 512, "total": 2880, "sectors_per_track": 18, "heads": 2,
           "hidden": 0, "media": 0xF0}
 FILES = ["ZELTRA.BIN", "TALVIREN.CFG", "ZELTRA.TXT"]
+DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null")
 
 
@@ -119,6 +122,10 @@ def check_tools(image, failures):
     names = sorted(line.strip().removeprefix("::/") for line in listing.splitlines())
     if names != sorted(FILES):
         failures.append(f"mdir lists {names}, not {sorted(FILES)}")
+    port_list = subprocess.run(["mtype", "-i", str(image), "::TALVIREN.CFG"],
+                               capture_output=True, env=MTOOLS_ENV).stdout
+    if port_list != DEFAULT_PORT_LIST:
+        failures.append(f"TALVIREN.CFG holds {port_list!r}, not {DEFAULT_PORT_LIST!r}")
     kind = run(["blkid", "-p", "-o", "value", "-s", "TYPE", str(image)], failures).strip()
     if kind != "vfat":
         failures.append(f"blkid calls the image {kind!r}, not vfat")

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <set>
 #include <vector>
+
+#include "hw/board_ports.h"
 
 namespace zeltra::linux_host {
 namespace {
@@ -17,56 +22,70 @@ PortTable listing(std::initializer_list<uint16_t> bases) {
   return table;
 }
 
-// 8259A pair, timer channel 2 and control, 0x61, 0xEB, game port, LPT status.
-const std::vector<PortRange> kBoard = {{0x20, 2},  {0x42, 2},  {0x61, 1},  {0xA0, 2}, {0xEB, 1},
-                                       {0x201, 1}, {0x279, 1}, {0x379, 1}, {0x3BD, 1}};
+using PortSet = std::set<uint16_t>;
 
-std::vector<PortRange> withBoard(std::vector<PortRange> extra) {
-  std::vector<PortRange> all = kBoard;
-  all.insert(all.end(), extra.begin(), extra.end());
-  std::sort(all.begin(), all.end(),
-            [](const PortRange& a, const PortRange& b) { return a.first < b.first; });
-  return all;
+PortSet portsOf(const std::vector<PortRange>& ranges) {
+  PortSet ports;
+  for (const PortRange& range : ranges) {
+    for (uint32_t port = range.first; port < range.first + range.count; ++port)
+      ports.insert(static_cast<uint16_t>(port));
+  }
+  return ports;
+}
+
+// Ranges given to ioperm: ascending, none empty, and no two that touch, so
+// each run of consecutive ports is one call.
+void expectSortedAndMerged(const std::vector<PortRange>& ranges, const char* what) {
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    EXPECT_GT(ranges[k].count, 0u) << what;
+    if (k + 1 < ranges.size()) {
+      EXPECT_LT(ranges[k].first + ranges[k].count, ranges[k + 1].first) << what;
+    }
+  }
+}
+
+// The board's fixed ports (hw/board_ports.h) and the ports of `extra`.
+PortSet withBoard(std::vector<PortRange> extra) {
+  PortSet ports(std::begin(kRunBoardPorts), std::end(kRunBoardPorts));
+  PortSet more = portsOf(extra);
+  ports.insert(more.begin(), more.end());
+  return ports;
 }
 
 TEST(PortAccess, BoardPortsAreTheFixedOnesOnly) {
-  EXPECT_EQ(boardPortRanges(), kBoard);
+  EXPECT_EQ(portsOf(boardPortRanges()), withBoard({}));
+  expectSortedAndMerged(boardPortRanges(), "board");
 }
 
 TEST(PortAccess, EachListedBaseGetsOffsetsZeroToSix) {
   struct Case {
     const char* what;
     PortTable table;
-    std::vector<PortRange> expected;
+    PortSet expected;
   };
   const Case cases[] = {
       {"the four default ports", listing({0x3F8, 0x2F8, 0x3E8, 0x2E8}),
        withBoard({{0x2E8, 7}, {0x2F8, 7}, {0x3E8, 7}, {0x3F8, 7}})},
       {"neighbouring bases merge", listing({0x300, 0x307}), withBoard({{0x300, 14}})},
       {"overlapping bases merge", listing({0x300, 0x304}), withBoard({{0x300, 11}})},
-      {"a base that takes in a board port",
-       listing({0x275}),
-       {{0x20, 2},
-        {0x42, 2},
-        {0x61, 1},
-        {0xA0, 2},
-        {0xEB, 1},
-        {0x201, 1},
-        {0x275, 7},
-        {0x379, 1},
-        {0x3BD, 1}}},
+      {"a base that takes in a board port", listing({0x275}), withBoard({{0x275, 7}})},
       {"the highest base whose registers fit", listing({0xFFF8}), withBoard({{0xFFF8, 7}})},
       {"a base whose registers would pass 0xFFFF is not granted", listing({0xFFF9, 0xFFFC}),
-       kBoard},
+       withBoard({})},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(runPortRanges(c.table), c.expected) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(portsOf(runPortRanges(c.table)), c.expected) << c.what;
+    expectSortedAndMerged(runPortRanges(c.table), c.what);
+  }
+  // Offsets 0 to 6 of 0x275 take in LPT2's status register 0x279: one range.
+  const std::vector<PortRange> around = runPortRanges(listing({0x275}));
+  EXPECT_NE(std::find(around.begin(), around.end(), PortRange{0x275, 7}), around.end());
 }
 
 TEST(PortAccess, EntriesBeyondTheCountAreNotGranted) {
   PortTable table = listing({0x3F8, 0x2F8});
   table.count = 1;
-  EXPECT_EQ(runPortRanges(table), withBoard({{0x3F8, 7}}));
+  EXPECT_EQ(portsOf(runPortRanges(table)), withBoard({{0x3F8, 7}}));
 }
 
 TEST(PortAccess, IoplOnlyWhenAPortLiesAbove3FF) {

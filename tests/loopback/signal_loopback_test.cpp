@@ -229,12 +229,12 @@ class DeadTimerBus : public PortIo {
       ++latches_.back();
     }
   }
-  void disableInterrupts() override {
+  void beginUninterrupted() override {
     interruptsEnabled_ = false;
     msrReads_.push_back(0);
     latches_.push_back(0);
   }
-  void enableInterrupts() override { interruptsEnabled_ = true; }
+  void endUninterrupted() override { interruptsEnabled_ = true; }
 
   bool interruptsEnabled_ = true;
   std::vector<uint32_t> msrReads_;  // per interrupt-off stretch

@@ -52,12 +52,12 @@ void ScriptedPortIo::outByte(uint16_t port, uint8_t value) {
   accesses_.push_back(out(port, value));
 }
 
-void ScriptedPortIo::disableInterrupts() {
+void ScriptedPortIo::beginUninterrupted() {
   interruptsEnabled_ = false;
   accesses_.push_back(cli());
 }
 
-void ScriptedPortIo::enableInterrupts() {
+void ScriptedPortIo::endUninterrupted() {
   interruptsEnabled_ = true;
   accesses_.push_back(sti());
 }

@@ -52,8 +52,10 @@ class ScriptedPortIo : public PortIo {
 
   uint8_t inByte(uint16_t port) override;
   void outByte(uint16_t port, uint8_t value) override;
-  void disableInterrupts() override;
-  void enableInterrupts() override;
+  // An uninterrupted section's begin and end, logged as the cli and sti of a
+  // real-mode PC.
+  void beginUninterrupted() override;
+  void endUninterrupted() override;
 
   const std::vector<Access>& accesses() const { return accesses_; }
   void clearAccesses() { accesses_.clear(); }

@@ -34,11 +34,11 @@ class CountingPortIo final : public PortIo {
     touched.set(port);
     inner_.outByte(port, value);
   }
-  void disableInterrupts() override {
+  void beginUninterrupted() override {
     note();
     innerSection_.emplace(inner_);
   }
-  void enableInterrupts() override {
+  void endUninterrupted() override {
     note();
     innerSection_.reset();
   }

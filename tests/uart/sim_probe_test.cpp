@@ -44,11 +44,11 @@ class RecordingIo : public PortIo {
     inner_.outByte(port, value);
     log.push_back(out(port, value));
   }
-  void disableInterrupts() override {
+  void beginUninterrupted() override {
     innerSection_.emplace(inner_);
     log.push_back(cli());
   }
-  void enableInterrupts() override {
+  void endUninterrupted() override {
     innerSection_.reset();
     log.push_back(sti());
   }

@@ -1,6 +1,7 @@
 #include "platform/bios/bios_disk.h"
 
 #include "platform/bios/bios_services.h"
+#include "platform/bios/boot_layout.h"
 
 namespace zeltra::bios {
 
@@ -19,11 +20,6 @@ constexpr uint16_t kPacketAccess = 0x0001;      // CX bit 0: functions 42h-44h
 
 // Floppy drives need a few tries (the motor spins up, a head settles).
 constexpr uint8_t kTries = 3;
-
-// Where the boot sector, still in memory, has the medium's own geometry.
-constexpr uint16_t kBootSectorSegment = 0x07C0;
-constexpr uint16_t kBootSectorsPerTrack = 0x18;
-constexpr uint16_t kBootHeads = 0x1A;
 
 // The disk address packet of functions 42h and 43h.
 struct __attribute__((packed)) AddressPacket {
@@ -79,8 +75,9 @@ void BiosDisk::learnGeometry() {
     heads_ = static_cast<uint16_t>((r.dx >> 8) + 1);
     return;
   }
-  sectorsPerTrack_ = bootSectorWord(kBootSectorsPerTrack);
-  heads_ = bootSectorWord(kBootHeads);
+  // The medium's own geometry, in the boot sector still in memory.
+  sectorsPerTrack_ = bootSectorWord(BPB_SECTORS_PER_TRACK);
+  heads_ = bootSectorWord(BPB_HEADS);
 }
 
 bool BiosDisk::transfer(bool toDisk, uint32_t sector, uint8_t* buffer) {

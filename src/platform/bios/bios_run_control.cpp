@@ -1,9 +1,9 @@
 #include "platform/bios/bios_run_control.h"
 
+#include "base/ascii.h"
 #include "platform/bios/bios_services.h"
 #include "platform/bios/report_file.h"
 #include "platform/bios/report_viewer.h"
-#include "platform/bios/text_screen.h"
 
 namespace zeltra::bios {
 
@@ -14,7 +14,6 @@ constexpr uint16_t kBreakFlagOffset = 0x0071;
 constexpr uint8_t kBreakFlag = 0x80;
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint16_t kCtrlBreakKey = 0x0000;
-constexpr uint8_t kBreakExitCode = 255;
 // The BIOS buffer holds 15 keys; the bound only guards against a BIOS
 // that keeps answering "key waiting".
 constexpr uint8_t kMaxKeysLooked = 32;

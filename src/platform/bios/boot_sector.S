@@ -32,40 +32,30 @@
 # a user may replace, is: a broken chain or a file too big for its 64 KB
 # segment ends in the message, not in a jump into half a program.
 
+#include "platform/bios/boot_layout.h"
+
     .code16
     .arch i8086, nojumps
     .section .text
     .globl _start
 
-    .set kRootBuffer, 0x0500      # root directory, up to 0x2100 for 224 entries
-    .set kFatBuffer, 0x2200       # the first FAT, 9 sectors on this volume
-    .set kProgramSegment, 0x1000  # ZELTRA.BIN is loaded to 1000:0000
-    .set kProgramLimit, 0x2000    # and may fill that 64 KB segment, no more
     .set kTries, 3
-    .set kTableStart, 0x1B8       # the disk signature, then the partition table
 
-    # BP holds 7C00h throughout: the parameter block's fields at their
-    # offsets from it (BP addresses through SS, which is 0 like DS).
-    .set bytesPerSector, 0x0B
-    .set sectorsPerCluster, 0x0D
-    .set reservedSectors, 0x0E
-    .set fatCount, 0x10
-    .set rootEntries, 0x11
-    .set sectorsPerFat, 0x16
-    .set sectorsPerTrack, 0x18
-    .set headCount, 0x1A
-    .set driveNumber, 0x24        # the block's own field for the boot drive
+    # BP holds 7C00h throughout: the parameter block's fields are read at
+    # their offsets from it (BP addresses through SS, which is 0 like DS).
+    # BPB_DRIVE_NUMBER is the block's own field for the boot drive.
     # This sector's two variables, in the bytes of the maker's name (3 to
     # 10), which nothing reads once the sector runs. Only the copy in
     # memory changes; the disk is never written.
-    .set dataStart, 0x03          # first sector of cluster 2
-    .set useExtensions, 0x05      # 1 when function 42h reads this drive
+    .set dataStart, BPB_START          # first sector of cluster 2
+    .set useExtensions, BPB_START + 2  # 1 when function 42h reads this drive
+    .set kSectorParagraphs, BOOT_SECTOR_SIZE >> 4
 
 _start:
     jmp begin
     nop
     # mkfs.fat's parameter block goes here (bytes 3 to 61).
-    .fill 0x3E - 3, 1, 0
+    .fill BOOT_CODE_START - BPB_START, 1, 0
 
 begin:
     cli
@@ -73,13 +63,13 @@ begin:
     mov %ax, %ds
     mov %ax, %es
     mov %ax, %ss
-    mov $0x7C00, %sp
+    mov $BOOT_SECTOR_ADDRESS, %sp
     mov %sp, %bp
     sti
     cld
     # Some BIOSes jump here as 07C0:0000, others as 0000:7C00; all jumps
     # and calls below are relative and all data goes through DS, so either works.
-    mov %dl, driveNumber(%bp)
+    mov %dl, BPB_DRIVE_NUMBER(%bp)
     mov %al, useExtensions(%bp)
 
     # Function 41h: BX=AA55h and bit 0 of CX (packet access) set when the
@@ -98,65 +88,68 @@ askGeometry:
     # differs from the floppy geometry in the parameter block. It changes
     # ES, which the code below sets before each use.
     mov $0x08, %ah
-    mov driveNumber(%bp), %dl
+    mov BPB_DRIVE_NUMBER(%bp), %dl
     int $0x13
     jc geometryKnown
     and $0x3F, %cx
     jz geometryKnown
-    mov %cx, sectorsPerTrack(%bp)
+    mov %cx, BPB_SECTORS_PER_TRACK(%bp)
     mov %dh, %dl
     xor %dh, %dh
     inc %dx
-    mov %dx, headCount(%bp)
+    mov %dx, BPB_HEADS(%bp)
 geometryKnown:
 
     # The root directory: 16 entries to a 512-byte sector, right after the
     # reserved sectors and the FATs; the data area follows it.
-    mov rootEntries(%bp), %ax
+    .if DIR_ENTRY_SIZE << 4 != BOOT_SECTOR_SIZE
+    .error "the shift by 4 below counts 16 directory entries to a sector"
+    .endif
+    mov BPB_ROOT_ENTRIES(%bp), %ax
     mov $4, %cl
     shr %cl, %ax
     xchg %ax, %cx
-    mov fatCount(%bp), %al
+    mov BPB_FAT_COUNT(%bp), %al
     cbw
-    mulw sectorsPerFat(%bp)
-    add reservedSectors(%bp), %ax
-    mov $(kRootBuffer >> 4), %bx
+    mulw BPB_SECTORS_PER_FAT(%bp)
+    add BPB_RESERVED_SECTORS(%bp), %ax
+    mov $(BOOT_ROOT_BUFFER >> 4), %bx
     call readSectors
     mov %ax, dataStart(%bp)
 
     # Find the entry named ZELTRA.BIN among the root directory's entries.
     push %ds
     pop %es
-    mov rootEntries(%bp), %dx
-    mov $kRootBuffer, %bx
+    mov BPB_ROOT_ENTRIES(%bp), %dx
+    mov $BOOT_ROOT_BUFFER, %bx
 findEntry:
     mov %bx, %di
     mov $programName, %si
-    mov $11, %cl                  # CH is 0: readSectors ends with CX = 0
+    mov $DIR_NAME_LENGTH, %cl     # CH is 0: readSectors ends with CX = 0
     repe cmpsb
     je found
-    add $32, %bx
+    add $DIR_ENTRY_SIZE, %bx
     dec %dx
     jnz findEntry
     jmp failed
 found:
-    push 26(%bx)                  # first cluster
-    mov reservedSectors(%bp), %ax
-    mov sectorsPerFat(%bp), %cx
-    mov $(kFatBuffer >> 4), %bx
+    push DIR_FIRST_CLUSTER(%bx)
+    mov BPB_RESERVED_SECTORS(%bp), %ax
+    mov BPB_SECTORS_PER_FAT(%bp), %cx
+    mov $(BOOT_FAT_BUFFER >> 4), %bx
     call readSectors
     pop %ax
 
-    mov $kProgramSegment, %bx
+    mov $BOOT_PROGRAM_SEGMENT, %bx
 loadCluster:
     cmp $2, %ax                   # 0 and 1 are no clusters: a broken chain
     jb failed
-    cmp $kProgramLimit, %bx
+    cmp $BOOT_LOG_SEGMENT, %bx    # the program may fill its 64 KB segment, no more
     jae failed
     push %ax
     dec %ax
     dec %ax
-    mov sectorsPerCluster(%bp), %cl  # CH is still 0
+    mov BPB_SECTORS_PER_CLUSTER(%bp), %cl  # CH is still 0
     mul %cx
     add dataStart(%bp), %ax
     call readSectors
@@ -165,7 +158,7 @@ loadCluster:
     mov %ax, %si
     shr $1, %si
     add %ax, %si
-    mov kFatBuffer(%si), %dx
+    mov BOOT_FAT_BUFFER(%si), %dx
     test $1, %al
     jz evenEntry
     mov $4, %cl
@@ -176,8 +169,8 @@ evenEntry:
     cmp $0x0FF8, %ax
     jb loadCluster
 
-    mov driveNumber(%bp), %dl
-    ljmp $kProgramSegment, $0
+    mov BPB_DRIVE_NUMBER(%bp), %dl
+    ljmp $BOOT_PROGRAM_SEGMENT, $0
 
 failed:
     mov $message, %si
@@ -215,11 +208,11 @@ tryRead:
 readByGeometry:
     # AX = sector: cylinder, head and sector (from 1) of the BIOS geometry.
     xor %dx, %dx
-    divw sectorsPerTrack(%bp)
+    divw BPB_SECTORS_PER_TRACK(%bp)
     mov %dl, %cl
     inc %cx
     xor %dx, %dx
-    divw headCount(%bp)
+    divw BPB_HEADS(%bp)
     mov %dl, %dh
     mov %al, %ch
     ror $1, %ah
@@ -228,14 +221,14 @@ readByGeometry:
     xor %bx, %bx
     mov $0x0201, %ax
 readCall:
-    mov driveNumber(%bp), %dl
+    mov BPB_DRIVE_NUMBER(%bp), %dl
     int $0x13
     pop %bx
     pop %ax
     jnc readOne
     push %ax
     xor %ah, %ah                  # reset the drive and try again
-    mov driveNumber(%bp), %dl
+    mov BPB_DRIVE_NUMBER(%bp), %dl
     int $0x13
     pop %ax
     dec %di
@@ -245,7 +238,7 @@ readOne:
     pop %cx
     pop %ax
     inc %ax
-    add $0x20, %bx
+    add $kSectorParagraphs, %bx
     loop readSectors
     ret
 
@@ -265,6 +258,6 @@ packetSector:
     .word 0, 0, 0, 0
 
     # The disk signature and the partition table, written by the build.
-    .org kTableStart
-    .fill 510 - kTableStart, 1, 0
-    .byte 0x55, 0xAA
+    .org MBR_DISK_SIGNATURE
+    .fill BOOT_SIGNATURE_OFFSET - MBR_DISK_SIGNATURE, 1, 0
+    .word BOOT_SIGNATURE

@@ -1,10 +1,12 @@
 #include "platform/bios/fat12_volume.h"
 
+#include "platform/bios/boot_layout.h"
+
 namespace zeltra::bios {
 
 namespace {
 
-constexpr uint16_t kEntrySize = 32;
+constexpr uint16_t kEntrySize = DIR_ENTRY_SIZE;
 constexpr uint8_t kEndOfDirectory = 0x00;
 constexpr uint8_t kDeletedEntry = 0xE5;
 constexpr uint16_t kFirstDataCluster = 2;
@@ -40,16 +42,16 @@ bool Fat12Volume::readBootSector() {
   for (uint16_t k = 0; k < kSectorSize; ++k)
     bootSector_[k] = sector_[k];
   // The parameter block, at its fixed offsets in the boot sector.
-  const uint16_t bytesPerSector = word(sector_ + 0x0B);
-  sectorsPerCluster_ = sector_[0x0D];
-  reservedSectors_ = word(sector_ + 0x0E);
-  const uint8_t fatCount = sector_[0x10];
-  rootEntries_ = word(sector_ + 0x11);
-  uint32_t totalSectors = word(sector_ + 0x13);
+  const uint16_t bytesPerSector = word(sector_ + BPB_BYTES_PER_SECTOR);
+  sectorsPerCluster_ = sector_[BPB_SECTORS_PER_CLUSTER];
+  reservedSectors_ = word(sector_ + BPB_RESERVED_SECTORS);
+  const uint8_t fatCount = sector_[BPB_FAT_COUNT];
+  rootEntries_ = word(sector_ + BPB_ROOT_ENTRIES);
+  uint32_t totalSectors = word(sector_ + BPB_TOTAL_SECTORS);
   if (totalSectors == 0)
-    totalSectors = doubleWord(sector_ + 0x20);
-  sectorsPerFat_ = word(sector_ + 0x16);
-  if (sector_[510] != 0x55 || sector_[511] != 0xAA || bytesPerSector != kSectorSize ||
+    totalSectors = doubleWord(sector_ + BPB_TOTAL_SECTORS_32);
+  sectorsPerFat_ = word(sector_ + BPB_SECTORS_PER_FAT);
+  if (word(sector_ + BOOT_SIGNATURE_OFFSET) != BOOT_SIGNATURE || bytesPerSector != kSectorSize ||
       sectorsPerCluster_ == 0 || (sectorsPerCluster_ & (sectorsPerCluster_ - 1)) != 0 ||
       reservedSectors_ == 0 || fatCount == 0 || rootEntries_ == 0 ||
       rootEntries_ % (kSectorSize / kEntrySize) != 0 || sectorsPerFat_ == 0 ||
@@ -85,14 +87,16 @@ FileSearch Fat12Volume::searchFile(const char* name, DirectoryEntry& entry) {
       const uint8_t* e = sector_ + at;
       if (e[0] == kEndOfDirectory)
         return FileSearch::Missing;
-      if (e[0] == kDeletedEntry || (e[11] & (kAttributeVolumeLabel | kAttributeDirectory)) != 0)
+      if (e[0] == kDeletedEntry ||
+          (e[DIR_ATTRIBUTES] & (kAttributeVolumeLabel | kAttributeDirectory)) != 0)
         continue;
       bool same = true;
-      for (uint8_t c = 0; c < 11 && same; ++c)
+      for (uint8_t c = 0; c < DIR_NAME_LENGTH && same; ++c)
         same = e[c] == static_cast<uint8_t>(name[c]);
       if (!same)
         continue;
-      entry = {rootStart_ + k, at, e[11], word(e + 26), doubleWord(e + 28)};
+      entry = {rootStart_ + k, at, e[DIR_ATTRIBUTES], word(e + DIR_FIRST_CLUSTER),
+               doubleWord(e + DIR_FILE_SIZE)};
       return FileSearch::Found;
     }
   }
@@ -141,8 +145,9 @@ bool Fat12Volume::entryUnchanged(const DirectoryEntry& entry) {
   if (!disk_.read(entry.sector, sector_))
     return false;
   const uint8_t* e = sector_ + entry.offset;
-  return e[11] == entry.attributes && word(e + 26) == entry.firstCluster &&
-         doubleWord(e + 28) == entry.size;
+  return e[DIR_ATTRIBUTES] == entry.attributes &&
+         word(e + DIR_FIRST_CLUSTER) == entry.firstCluster &&
+         doubleWord(e + DIR_FILE_SIZE) == entry.size;
 }
 
 bool Fat12Volume::stillMounted(const DirectoryEntry& entry) {
@@ -189,7 +194,7 @@ bool Fat12Volume::rewriteData(const DirectoryEntry& entry, uint32_t length, Byte
 bool Fat12Volume::setSize(const DirectoryEntry& entry, uint32_t size) {
   if (!disk_.read(entry.sector, sector_))
     return false;
-  putDoubleWord(sector_ + entry.offset + 28, size);
+  putDoubleWord(sector_ + entry.offset + DIR_FILE_SIZE, size);
   return disk_.write(entry.sector, sector_);
 }
 

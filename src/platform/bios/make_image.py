@@ -8,31 +8,45 @@ sector 0 is a floppy's boot sector and a hard disk's master boot record at
 once; mtools copies in, in this order, so each file's clusters follow each
 other from the start of the data area:
   ZELTRA.BIN    the program, loaded by the boot sector
-  TALVIREN.CFG  the port list, the four standard addresses
+  TALVIREN.CFG  the port list, the four standard addresses (--port-list,
+                written by the diagnostic's own code)
   ZELTRA.TXT    where each run saves its report, at a fixed size
 
-Usage: make_image.py --boot-sector FILE --program FILE --output FILE
-                     [--report-size BYTES]
+Usage: make_image.py --boot-sector FILE --program FILE --port-list FILE
+                     --output FILE [--report-size BYTES]
 """
 
 import argparse
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
 
+
+class Layout:
+    """The plain numbers that boot_layout.h #defines, as attributes: where
+    sector 0's fields lie, the same header the boot sector and the program
+    are built from."""
+
+    def __init__(self, path):
+        self._path = path
+        for line in path.read_text().splitlines():
+            match = re.match(r"#define (\w+) (0x[0-9A-Fa-f]+|[0-9]+)\b", line)
+            if match:
+                setattr(self, match[1], int(match[2], 0))
+
+    def __getattr__(self, name):
+        sys.exit(f"make_image: {self._path} defines no {name} as a plain number")
+
+
+LAYOUT = Layout(pathlib.Path(__file__).with_name("boot_layout.h"))
 FLOPPY_KB = 1440
-PARAMETER_BLOCK = slice(3, 0x3E)
+PARAMETER_BLOCK = slice(LAYOUT.BPB_START, LAYOUT.BOOT_CODE_START)
 VOLUME_ID = 0x5A454C54
-# Where the master boot record's fields lie: the disk signature (4 bytes and
-# 2 zero bytes), then four 16-byte partition entries, then 55AAh at 510.
-DISK_SIGNATURE = 0x1B8
-PARTITION_TABLE = 0x1BE
-TABLE_END = 0x1FE
 ACTIVE = 0x80
 TYPE_FAT12 = 0x01
-DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 NO_REPORT_YET = b"No report yet: boot a PC from this disk and ZELTRA saves its report here.\r\n"
 # Files get this time (2024-01-01 00:00), so two builds give the same image.
 FILE_TIME = 1704067200
@@ -65,18 +79,18 @@ def master_boot_record(boot_sector):
     floppy boot; in the block's geometry, because a BIOS that treats the
     stick as a hard disk may take its geometry from the entry's last sector.
     A disk signature that is not 0 keeps systems from writing their own."""
-    def word(offset):
-        return int.from_bytes(boot_sector[offset:offset + 2], "little")
+    def field(offset, size=2):
+        return int.from_bytes(boot_sector[offset:offset + size], "little")
 
-    total = word(0x13) or int.from_bytes(boot_sector[0x20:0x24], "little")
-    sectors_per_track, heads = word(0x18), word(0x1A)
-    if int.from_bytes(boot_sector[0x1C:0x20], "little") != 0:
+    total = field(LAYOUT.BPB_TOTAL_SECTORS) or field(LAYOUT.BPB_TOTAL_SECTORS_32, 4)
+    sectors_per_track, heads = field(LAYOUT.BPB_SECTORS_PER_TRACK), field(LAYOUT.BPB_HEADS)
+    if field(LAYOUT.BPB_HIDDEN_SECTORS, 4) != 0:
         sys.exit("make_image: the volume must start at sector 0 (hidden sectors 0)")
     entry = (bytes([ACTIVE]) + chs(0, sectors_per_track, heads) + bytes([TYPE_FAT12]) +
              chs(total - 1, sectors_per_track, heads) +
              (0).to_bytes(4, "little") + total.to_bytes(4, "little"))
     return (VOLUME_ID.to_bytes(4, "little") + bytes(2) + entry +
-            bytes(TABLE_END - PARTITION_TABLE - len(entry)))
+            bytes(LAYOUT.BOOT_SIGNATURE_OFFSET - LAYOUT.MBR_PARTITION_TABLE - len(entry)))
 
 
 def run(*command):
@@ -90,14 +104,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--boot-sector", required=True, type=pathlib.Path)
     parser.add_argument("--program", required=True, type=pathlib.Path)
+    parser.add_argument("--port-list", required=True, type=pathlib.Path)
     parser.add_argument("--output", required=True, type=pathlib.Path)
     parser.add_argument("--report-size", type=int, default=32768)
     args = parser.parse_args()
 
     boot = args.boot_sector.read_bytes()
-    if len(boot) != 512 or boot[510:] != b"\x55\xaa":
+    signature = LAYOUT.BOOT_SIGNATURE.to_bytes(2, "little")
+    if len(boot) != LAYOUT.BOOT_SECTOR_SIZE or boot[LAYOUT.BOOT_SIGNATURE_OFFSET:] != signature:
         sys.exit(f"make_image: {args.boot_sector} is no boot sector")
-    if any(boot[DISK_SIGNATURE:TABLE_END]):
+    if any(boot[LAYOUT.MBR_DISK_SIGNATURE:LAYOUT.BOOT_SIGNATURE_OFFSET]):
         sys.exit(f"make_image: {args.boot_sector} has code where the partition table goes")
 
     image = args.output
@@ -105,20 +121,21 @@ def main():
     partial.unlink(missing_ok=True)
     # The standard 1.44 MB layout: 512-byte sectors, one per cluster, two
     # FATs, 224 root entries, media byte F0h, 18 sectors a track, 2 heads.
-    run("mkfs.fat", "-C", "-F", "12", "-f", "2", "-r", "224", "-s", "1", "-S", "512",
-        "-M", "0xF0", "-g", "2/18", "-n", "ZELTRA", "-i", f"{VOLUME_ID:08X}", "--invariant",
-        str(partial), str(FLOPPY_KB))
+    run("mkfs.fat", "-C", "-F", "12", "-f", "2", "-r", "224", "-s", "1",
+        "-S", str(LAYOUT.BOOT_SECTOR_SIZE), "-M", "0xF0", "-g", "2/18", "-n", "ZELTRA",
+        "-i", f"{VOLUME_ID:08X}", "--invariant", str(partial), str(FLOPPY_KB))
     with open(partial, "r+b") as disk:
-        written = bytearray(disk.read(512))
-        merged = boot[:3] + written[PARAMETER_BLOCK] + boot[0x3E:DISK_SIGNATURE]
-        merged += master_boot_record(merged) + boot[TABLE_END:]
+        written = bytearray(disk.read(LAYOUT.BOOT_SECTOR_SIZE))
+        merged = (boot[:PARAMETER_BLOCK.start] + written[PARAMETER_BLOCK] +
+                  boot[PARAMETER_BLOCK.stop:LAYOUT.MBR_DISK_SIGNATURE])
+        merged += master_boot_record(merged) + boot[LAYOUT.BOOT_SIGNATURE_OFFSET:]
         disk.seek(0)
         disk.write(merged)
 
     with tempfile.TemporaryDirectory() as folder:
         files = [
             ("ZELTRA.BIN", args.program.read_bytes()),
-            ("TALVIREN.CFG", DEFAULT_PORT_LIST),
+            ("TALVIREN.CFG", args.port_list.read_bytes()),
             ("ZELTRA.TXT", report_file(NO_REPORT_YET, args.report_size)),
         ]
         for name, contents in files:

@@ -1,6 +1,6 @@
 #include "platform/bios/report_file.h"
 
-#include "platform/bios/text_screen.h"
+#include "base/ascii.h"
 
 namespace zeltra::bios {
 

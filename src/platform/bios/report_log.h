@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 
+#include "platform/bios/boot_layout.h"
+
 namespace zeltra::bios {
 
-// Physical 20000h to 2FFFFh: the segment right after the program's.
-inline constexpr uint16_t kLogSegment = 0x2000;
 inline constexpr uint16_t kLogCapacity = 0xFFF0;
 
 class ReportLog {

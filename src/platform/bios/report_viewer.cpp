@@ -1,7 +1,9 @@
 #include "platform/bios/report_viewer.h"
 
+#include "base/decimal_text.h"
 #include "platform/bios/bios_services.h"
 #include "platform/bios/text_screen.h"
+#include "platform/console/line_layout.h"
 
 extern "C" __attribute__((noinline)) uint16_t zeltraWaitForKey() {
   return zeltra::bios::takeKey();
@@ -34,22 +36,14 @@ struct LineIndex {
 void indexLines(const ReportLog& log, LineIndex& index) {
   index.count = 0;
   index.start[index.count++] = 0;
-  uint8_t column = 0;
+  LineLayout layout(kColumns);
   const uint16_t length = log.length();
   for (uint16_t at = 0; at < length && index.count < kMaxLines; ++at) {
-    uint8_t byte = log.at(at);
-    if (byte == kCarriageReturn) {
-      column = 0;
-    } else if (byte == kLineFeed) {
+    const LineStep step = layout.step(log.at(at));
+    if (step == LineStep::ShownOnNextLine)
+      index.start[index.count++] = at;
+    else if (step == LineStep::EndsLine)
       index.start[index.count++] = static_cast<uint16_t>(at + 1);
-      column = 0;
-    } else {
-      if (column == kColumns) {
-        index.start[index.count++] = at;
-        column = 0;
-      }
-      ++column;
-    }
   }
   // The text ends with a line end: no empty line after it.
   if (index.count > 1 && index.start[index.count - 1] == length)
@@ -57,16 +51,20 @@ void indexLines(const ReportLog& log, LineIndex& index) {
   index.start[index.count] = length;
 }
 
+// Draws one line as the console did. Only the last line may run on past a
+// line break, when the log has more lines than the index holds: it stops there.
 void drawLine(const ReportLog& log, const LineIndex& index, uint8_t row, uint16_t line) {
   clearRow(row, kNormal);
   if (line >= index.count)
     return;
-  uint8_t column = 0;
-  for (uint16_t at = index.start[line]; at < index.start[line + 1] && column < kColumns; ++at) {
-    uint8_t byte = log.at(at);
-    if (byte == kCarriageReturn || byte == kLineFeed)
-      continue;
-    putCell(row, column++, byte, kNormal);
+  LineLayout layout(kColumns);
+  for (uint16_t at = index.start[line]; at < index.start[line + 1]; ++at) {
+    const uint8_t byte = log.at(at);
+    const LineStep step = layout.step(byte);
+    if (step == LineStep::ShownOnNextLine || step == LineStep::EndsLine)
+      return;
+    if (step == LineStep::Shown)
+      putCell(row, layout.column(), byte, kNormal);
   }
 }
 
@@ -77,27 +75,15 @@ uint8_t statusText(uint8_t column, const char* text) {
   return column;
 }
 
-uint8_t statusNumber(uint8_t column, uint16_t value) {
-  char digits[6];
-  uint8_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value = static_cast<uint16_t>(value / 10);
-  } while (value != 0);
-  while (count > 0 && column < kColumns)
-    putCell(kStatusRow, column++, static_cast<uint8_t>(digits[--count]), kInverse);
-  return column;
-}
-
 void drawStatus(uint16_t top, uint16_t count) {
   clearRow(kStatusRow, kInverse);
   uint16_t last = top + kPageRows < count ? static_cast<uint16_t>(top + kPageRows) : count;
   uint8_t column = statusText(1, "Lines ");
-  column = statusNumber(column, static_cast<uint16_t>(top + 1));
+  column = statusText(column, decimalText(top + 1u).chars);
   column = statusText(column, "-");
-  column = statusNumber(column, last);
+  column = statusText(column, decimalText(last).chars);
   column = statusText(column, " of ");
-  column = statusNumber(column, count);
+  column = statusText(column, decimalText(count).chars);
   statusText(column, " | PgUp PgDn Up Down Home End | Ctrl-Alt-Del restarts");
 }
 

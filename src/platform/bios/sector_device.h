@@ -4,9 +4,9 @@
 
 #include <stdint.h>
 
-namespace zeltra::bios {
+#include "platform/bios/boot_layout.h"
 
-inline constexpr uint16_t kSectorSize = 512;
+namespace zeltra::bios {
 
 class SectorDevice {
  public:

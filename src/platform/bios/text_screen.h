@@ -21,11 +21,4 @@ void clearRow(uint8_t row, uint8_t attribute);
 // Moves rows 1 to last up by one and blanks row `last`.
 void scrollUp(uint8_t last);
 
-// How console bytes lay out on the screen, the same while the report is
-// written and in the viewer: CR returns to column 0, LF starts a new line,
-// and a character that finds the line full (80 columns) starts a new line
-// first.
-inline constexpr uint8_t kCarriageReturn = 0x0D;
-inline constexpr uint8_t kLineFeed = 0x0A;
-
 }  // namespace zeltra::bios

@@ -1,7 +1,5 @@
 #include "platform/bios/vga_console.h"
 
-#include "platform/bios/text_screen.h"
-
 namespace zeltra::bios {
 
 bool VgaConsole::isCharacterDevice() {
@@ -24,22 +22,22 @@ void VgaConsole::writeText(const char* text) {
 }
 
 void VgaConsole::put(uint8_t byte) {
-  if (byte == kCarriageReturn) {
-    column_ = 0;
-    return;
+  switch (layout_.step(byte)) {
+    case LineStep::Hidden:
+      break;
+    case LineStep::EndsLine:
+      newLine();
+      break;
+    case LineStep::ShownOnNextLine:
+      newLine();
+      [[fallthrough]];
+    case LineStep::Shown:
+      putCell(row_, layout_.column(), byte, kNormal);
+      break;
   }
-  if (byte == kLineFeed) {
-    newLine();
-    return;
-  }
-  if (column_ == kColumns)
-    newLine();
-  putCell(row_, column_, byte, kNormal);
-  ++column_;
 }
 
 void VgaConsole::newLine() {
-  column_ = 0;
   if (row_ + 1 < kRows) {
     ++row_;
   } else {

@@ -1,13 +1,15 @@
 // Standard output of the boot image: the VGA text screen, a character
 // device, so the report writer passes every piece on at once. The screen
-// scrolls like a terminal while the report is written, and every byte is
-// also kept in the report log.
+// scrolls like a terminal while the report is written, its lines laid out
+// as LineLayout says, and every byte is also kept in the report log.
 #pragma once
 
 #include <stdint.h>
 
 #include "base/platform.h"
 #include "platform/bios/report_log.h"
+#include "platform/bios/text_screen.h"
+#include "platform/console/line_layout.h"
 
 namespace zeltra::bios {
 
@@ -29,8 +31,8 @@ class VgaConsole final : public Console {
   void newLine();
 
   ReportLog& log_;
+  LineLayout layout_{kColumns};
   uint8_t row_ = 0;
-  uint8_t column_ = 0;
 };
 
 }  // namespace zeltra::bios

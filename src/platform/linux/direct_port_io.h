@@ -1,6 +1,6 @@
 // PortIo on a Linux PC: every access is one x86 in or out instruction on the
 // real I/O port space, which the process must have been granted first
-// (port_access.h). Built for x86 only.
+// (port_access.h). Built for x86 only (platform/x86/port_instructions.h).
 #pragma once
 
 #include <stdint.h>
@@ -18,13 +18,12 @@ class DirectPortIo final : public PortIo {
   // One outb instruction.
   void outByte(uint16_t port, uint8_t value) override;
 
-  // Begins a timed stretch at real-time priority (cli is not allowed here).
-  void disableInterrupts() override;
-
-  // Ends the timed stretch.
-  void enableInterrupts() override;
-
  private:
+  // A process may not clear the interrupt flag: an uninterrupted section is
+  // a stretch at the top real-time priority instead (realtime_stretch.h).
+  void beginUninterrupted() override;
+  void endUninterrupted() override;
+
   RealtimeStretch stretch_;
 };
 

@@ -10,8 +10,6 @@
 #include <string>
 
 #include "hw/board_ports.h"
-#include "hw/pic_registers.h"
-#include "hw/pit_registers.h"
 #include "hw/uart_registers.h"
 
 namespace zeltra::linux_host {
@@ -27,13 +25,8 @@ constexpr char kLockdownFile[] = "/sys/kernel/security/lockdown";
 using PortSet = std::bitset<kPortSpace>;
 
 void addBoardPorts(PortSet& ports) {
-  for (uint16_t port : {kPicMasterCommand, kPicMasterMask, kPicSlaveCommand, kPicSlaveMask,
-                        kPitChannel2, kPitControl, kSystemControlPort, kIoDelayPort, kGamePort}) {
+  for (uint16_t port : kRunBoardPorts)
     ports.set(port);
-  }
-  for (uint16_t base : {kLpt1Base, kLpt2Base, kLpt3Base}) {
-    ports.set(static_cast<uint16_t>(base + kLptStatusOffset));
-  }
 }
 
 std::vector<PortRange> toRanges(const PortSet& ports) {

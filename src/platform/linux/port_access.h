@@ -19,10 +19,8 @@ struct PortRange {
   bool operator==(const PortRange&) const = default;
 };
 
-// The ports every run touches whatever the port list says: both interrupt
-// controllers, timer channel 2 with its control port and port 0x61, the delay
-// port, the three parallel-port status registers and the game port. Sorted,
-// adjacent ports merged.
+// The ports every run touches whatever the port list says, kRunBoardPorts
+// (hw/board_ports.h), as ranges: sorted, adjacent ports merged.
 std::vector<PortRange> boardPortRanges();
 
 // The board ports plus offsets RBR to MSR of every listed base up to

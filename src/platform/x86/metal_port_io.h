@@ -19,8 +19,8 @@ class MetalPortIo final : public PortIo {
   void outByte(uint16_t port, uint8_t value) override { x86::outByte(port, value); }
 
  private:
-  void disableInterrupts() override { clearInterruptFlag(); }
-  void enableInterrupts() override { setInterruptFlag(); }
+  void beginUninterrupted() override { clearInterruptFlag(); }
+  void endUninterrupted() override { setInterruptFlag(); }
 };
 
 }  // namespace zeltra::x86

@@ -98,8 +98,8 @@ class KillingPortIo final : public PortIo {
 
  private:
   // An uninterrupted stretch on this bus is one on the machine's.
-  void disableInterrupts() override { innerSection_.emplace(inner_); }
-  void enableInterrupts() override { innerSection_.reset(); }
+  void beginUninterrupted() override { innerSection_.emplace(inner_); }
+  void endUninterrupted() override { innerSection_.reset(); }
 
   PortIo& inner_;
   long killAt_;

@@ -70,6 +70,43 @@ start_getty() {
   return 1
 }
 
+# line_holder holding a line (see /scenarios/NAME/holder below); it counts as
+# started once it says "ready". The bound (60 s) only ends a guest whose
+# holder never gets there.
+start_holder() {
+  : >/tmp/holder-ready
+  /line_holder "$1" "$2" >/tmp/holder-ready &
+  holder_pid=$!
+  for _ in $(seq 1200); do
+    if [ "$(cat /tmp/holder-ready)" = ready ]; then
+      log "line_holder $holder_pid holds $2 ($1)"
+      return 0
+    fi
+    usleep 50000
+  done
+  log "line_holder on $2 ($1) did not get ready"
+  return 1
+}
+
+# Hides each path given, a directory under an empty one, a file under an
+# empty file; unhide takes them off again, the last first.
+mkdir -p /tmp/hidden-dir
+: >/tmp/hidden-file
+hide() {
+  for path in "$@"; do
+    if [ -d $path ]; then
+      mount --bind /tmp/hidden-dir $path
+    else
+      mount --bind /tmp/hidden-file $path
+    fi
+  done
+}
+unhide() {
+  for path in $(echo "$@" | tr ' ' '\n' | tac); do
+    umount $path
+  done
+}
+
 # scenario NAME: runs zeltra in /work/NAME with the scenario's settings:
 #   /scenarios/NAME/TALVIREN.CFG  copied into the working directory first
 #   /scenarios/NAME/as            "nobody" to run without root
@@ -114,6 +151,15 @@ start_getty() {
 #                                 written to LPT1's data latch just before and
 #                                 just after it (qemu-test.sh reads the
 #                                 interrupt controllers' writes in between)
+#   /scenarios/NAME/port-writes   the run is marked the same way (qemu-test.sh
+#                                 reads every write to an I/O port in between)
+#   /scenarios/NAME/hide          paths, one a line, hidden during the run: an
+#                                 empty directory or an empty file is mounted
+#                                 over each and taken off afterwards
+#   /scenarios/NAME/holder        "MODE DEVICE": line_holder holds the line
+#                                 so (thread, terminal, open) from before the
+#                                 state is recorded to after the run; its pid
+#                                 reads HOLDER in standard error
 scenario() {
   name=$1
   settings=/scenarios/$name
@@ -136,6 +182,8 @@ scenario() {
     found_uart="$uart_base $(/qemu_pc_facts uart $uart_base)"
     /qemu_pc_facts uart $(cat $settings/uart)
   fi
+  holder_pid=
+  [ -f $settings/holder ] && start_holder $(cat $settings/holder)
   [ -f $settings/state ] && /qemu_pc_facts state >$out/state-before
   # No locale unless the scenario sets one.
   environment="env -i PATH=/bin"
@@ -148,7 +196,10 @@ scenario() {
   [ -f $settings/args ] && program="$program $(cat $settings/args)"
   chmod 0777 /work/$name
   cd /work/$name
-  [ -f $settings/pic-writes ] && /qemu_pc_facts mark A5
+  marked=
+  [ -f $settings/pic-writes ] || [ -f $settings/port-writes ] && marked=1
+  [ -n "$marked" ] && /qemu_pc_facts mark A5
+  [ -f $settings/hide ] && hide $(cat $settings/hide)
   request=
   [ -f $settings/at-request ] && request="--request $(cat $settings/at-request)"
   if [ -f $settings/second ]; then
@@ -168,13 +219,20 @@ scenario() {
     $environment sh -c "/zeltra $(cat $settings/then)" >$out/then-stdout 2>$out/then-stderr
     echo $? >$out/then-exit
   fi
-  [ -f $settings/pic-writes ] && /qemu_pc_facts mark 5A
+  [ -f $settings/hide ] && unhide $(cat $settings/hide)
+  [ -n "$marked" ] && /qemu_pc_facts mark 5A
   cd /
   [ -f $settings/state ] && /qemu_pc_facts state >$out/state-after
   [ -n "$found_masks" ] && /qemu_pc_facts masks $found_masks
   [ -n "$found_uart" ] && /qemu_pc_facts uart $found_uart
+  if [ -n "$holder_pid" ]; then
+    kill $holder_pid
+    wait $holder_pid 2>/dev/null
+    sed -i "s/process $holder_pid (/process HOLDER (/g" $out/stderr
+  fi
   if [ -f $settings/getty ]; then
-    sed -i "s/process $getty_pid (/process GETTY (/g" $out/stderr
+    sed -i -e "s/process $getty_pid (/process GETTY (/g" -e "s/\([ (]\)$getty_pid getty/\1GETTY getty/g" \
+      $out/stderr
     if kill -0 $getty_pid 2>/dev/null && [ "$(readlink /proc/$getty_pid/fd/0)" = /dev/$getty_line ]; then
       echo "getty on $getty_line: running" >$out/getty
     else

@@ -138,11 +138,14 @@ TEST_F(JournalKeeperTest, ABreakBeforeThePortsAreTouchedTakesTheJournalAlong) {
 }
 
 TEST(LeftRunRecovery, LeavesAloneWhatTheSafetyChecksRefuse) {
-  PortTable journalled = tableOf({0x3F8, 0x2F8, 0x0020, 0x3E8});
+  PortTable journalled = tableOf({0x3F8, 0x2F8, 0x0020, 0x3E8, 0x2E8});
   PortSafety safety;
-  SerialLine ttyS1{1, 0x2F8, defaultSerialDevice(1)};
-  safety.busy.push_back({2, 0x2F8, ttyS1, {{LineUser::Kind::Process, 77, "getty", "/dev/ttyS1"}}});
-  safety.foreign.push_back({3, 0x0020, {0x20, 0x21, "pic1", 0}});
+  safety.busy.push_back(
+      {2, 0x2F8, "ttyS1", {{LineUser::Kind::Process, 77, "getty", "/dev/ttyS1", ""}}});
+  // An early console on a port the serial driver does not have.
+  safety.busy.push_back(
+      {5, 0x2E8, "", {{LineUser::Kind::Console, 0, "", "", "earlyprintk=serial,0x2e8"}}});
+  safety.foreign.push_back({3, 0x0020, {0x20, 0x21, "pic1", 0}, false});
   // What cannot be seen is the listed ports' concern: the run went on past
   // it (--force), and so does this.
   safety.unchecked.push_back("/proc/ioports cannot be read");
@@ -156,7 +159,9 @@ TEST(LeftRunRecovery, LeavesAloneWhatTheSafetyChecksRefuse) {
             "close and open it again (restart its getty) so that the kernel's driver sets it up "
             "anew.\n"
             "zeltra: 0020, left mid-test by an earlier run, is not put back: its registers lie in "
-            "0020-0021, which belongs to pic1.\n");
+            "0020-0021, which belongs to pic1.\n"
+            "zeltra: 02E8, left mid-test by an earlier run, is not put back: the kernel writes its "
+            "early console there.\n");
 
   test::ScriptedPortIo io;
   PortJournal journal;

@@ -1,11 +1,12 @@
 #!/bin/bash
-# The QEMU integration test: boots the guest twice at once (run-guest.sh),
-# once with the kernel's serial driver kept off the UARTs and once with it
-# owning them, then holds what zeltra did in each scenario against
-# expected/<scenario>/.
+# The QEMU integration test: boots the guest three times at once
+# (run-guest.sh): with the kernel's serial driver kept off the UARTs, with it
+# owning them, and with it owning them beside x86's early console; then holds
+# what zeltra did in each scenario against expected/<scenario>/.
 #
 # Usage: qemu-test.sh GUEST_DIR BUSYBOX OUT_DIR PROGRAM...
-#   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, and zeltra-i386
+#   PROGRAM: zeltra, qemu_pc_facts, break_in_port_work, line_holder,
+#   confined_run, and zeltra-i386
 #   where it was built; a scenario whose program is not among them is left
 #   out.
 #
@@ -13,14 +14,15 @@
 # that scenario, and no others: exit (the exit code), stderr, lockdown,
 # getty, and the exit codes and standard errors of a second or a following
 # run (second-exit, then-stderr...), as they are; pic-writes, the interrupt
-# controllers' writes that QEMU's trace shows during the run; stdout.txt,
-# TALVIREN.CFG.txt, state-before.txt, state-between.txt, state-after.txt and
-# the second or following run's stdout.txt and TALVIREN.CFG.txt are the CR
-# LF files turned into UTF-8 with LF line ends (each line must have ended in
-# CR LF), from CP866, or from UTF-8 for a scenario marked "utf8", which must
-# be valid UTF-8. The conversion from CP866 maps each byte to its own
-# character and each CR LF to LF, so stdout.txt holds the report's bytes
-# exactly. A scenario with
+# controllers' writes that QEMU's trace shows during the run; port-writes,
+# every write to an I/O port that it shows then (region, port, value);
+# stdout.txt, TALVIREN.CFG.txt, state-before.txt, state-between.txt,
+# state-after.txt and the second or following run's stdout.txt and
+# TALVIREN.CFG.txt are the CR LF files turned into UTF-8 with LF line ends
+# (each line must have ended in CR LF), from CP866, or from UTF-8 for a
+# scenario marked "utf8", which must be valid UTF-8. The conversion from
+# CP866 maps each byte to its own character and each CR LF to LF, so
+# stdout.txt holds the report's bytes exactly. A scenario with
 # "state" must also leave state-after.txt as state-before.txt.
 # Microsecond figures differ from run to run and read "#.##" (mask below).
 # A report line that hangs on the host's speed has its forms listed in
@@ -58,7 +60,7 @@ fi
 
 # The scenarios whose program is at hand, in their order, each in the boot
 # its "boot" file names (uarts-free when it has none).
-boots=(uarts-free serial-driver)
+boots=(uarts-free serial-driver early-console)
 rm -rf "$out"
 mkdir -p "$out"
 for boot in "${boots[@]}"; do
@@ -83,7 +85,7 @@ for scenario in $(cat "$here/scenarios/order"); do
   echo "qemu-test: scenario $scenario left out: no $wanted was built" >&2
 done
 
-# Both guests at once: each is one emulated processor.
+# Every guest at once: each is one emulated processor.
 pids=()
 for boot in "${boots[@]}"; do
   "$here/run-guest.sh" "$guest_dir" "$busybox" "$boot" "$out/scenarios-$boot" "$out/guest-$boot" \
@@ -96,35 +98,53 @@ for pid in "${pids[@]}"; do
 done
 [ "$booted" = 0 ] || exit 1
 
-# The interrupt controllers' writes between the two marks of each scenario
-# with "pic-writes", in order; fails unless every such scenario has exactly
-# one pair of marks around it.
-pic_writes_of() {
-  local guest=$1 marked=$2
-  awk -v marked="$marked" -v results="$guest/results" '
+# The writes between the two marks of each scenario with "pic-writes" or
+# "port-writes", in order: the interrupt controllers' (pic-writes), and every
+# write to an I/O port but the closing mark (port-writes), as the scenario
+# asks; fails unless every such scenario has exactly one pair of marks
+# around it.
+writes_between_marks() {
+  local guest=$1 marked=$2 pics=$3 ports=$4
+  awk -v marked="$marked" -v pics=" $pics " -v ports=" $ports " -v results="$guest/results" '
     BEGIN { count = split(marked, name, " ") }
     /^parallel_ioport_write .* addr 0x00 val 0xa5$/ {
       if (open || ++window > count) { bad = 1; exit }
-      open = 1; file = results "/" name[window] "/pic-writes"; printf "" >file; next
+      open = 1; dir = results "/" name[window]
+      pic = index(pics, " " name[window] " ") ? dir "/pic-writes" : ""
+      port = index(ports, " " name[window] " ") ? dir "/port-writes" : ""
+      if (pic != "") printf "" >pic
+      if (port != "") printf "" >port
+      next
     }
     /^parallel_ioport_write .* addr 0x00 val 0x5a$/ {
       if (!open) { bad = 1; exit }
-      open = 0; close(file); next
+      open = 0
+      if (pic != "") close(pic)
+      if (port != "") close(port)
+      next
     }
-    open && /^pic_ioport_write / { print >file }
+    open && pic != "" && /^pic_ioport_write / { print >pic }
+    open && port != "" && /^memory_region_ops_write .* addr 0x[0-9a-f][0-9a-f]?[0-9a-f]?[0-9a-f]? value / &&
+      !/ addr 0x378 value 0x5a size 1 name .parallel.$/ {
+      sub(/^memory_region_ops_write cpu [-0-9]* mr 0x[0-9a-f]* /, ""); print >port
+    }
     END { exit (bad || open || window != count) }' "$guest/trace.log"
 }
 
 for boot in "${boots[@]}"; do
   guest=$out/guest-$boot
   scenarios=$out/scenarios-$boot
-  marked=
+  marked= pics= ports=
   for scenario in $(cat "$scenarios/order"); do
     # The one scenario of a boot whose standard output went to the report port.
     [ -f "$scenarios/$scenario/to-port" ] && cp "$guest/report.bin" "$guest/results/$scenario/stdout"
-    [ -f "$scenarios/$scenario/pic-writes" ] && marked="$marked $scenario"
+    [ -f "$scenarios/$scenario/pic-writes" ] && pics="$pics $scenario"
+    [ -f "$scenarios/$scenario/port-writes" ] && ports="$ports $scenario"
+    if [ -f "$scenarios/$scenario/pic-writes" ] || [ -f "$scenarios/$scenario/port-writes" ]; then
+      marked="$marked $scenario"
+    fi
   done
-  if [ -n "$marked" ] && ! pic_writes_of "$guest" "$marked"; then
+  if [ -n "$marked" ] && ! writes_between_marks "$guest" "$marked" "$pics" "$ports"; then
     echo "qemu-test: $guest/trace.log does not mark each of$marked once" >&2
     exit 1
   fi

@@ -21,6 +21,10 @@
 // qemu_pc_facts mark BYTE: writes BYTE (hex) to LPT1's data latch, which no
 // run of the diagnostic writes and QEMU's trace of the parallel port shows:
 // two such writes mark a stretch of the trace.
+//
+// qemu_pc_facts rewrite PORT...: writes to each port (hex) the byte it reads
+// there, which changes nothing, so that QEMU's trace between two marks shows
+// what a write to each of them looks like.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -244,6 +248,21 @@ int mark(PortIo& io, int argc, char** argv) {
   return 0;
 }
 
+int rewrite(PortIo& io, int argc, char** argv) {
+  for (int k = 2; k < argc; ++k) {
+    char* end = nullptr;
+    unsigned long port = strtoul(argv[k], &end, 16);
+    if (argv[k][0] == '\0' || *end != '\0' || port > 0xFFFF ||
+        linux_host::grantPortAccess({{static_cast<uint16_t>(port), 1}}) !=
+            linux_host::AccessRefusal::None) {
+      fprintf(stderr, "qemu_pc_facts rewrite: no access to port %s\n", argv[k]);
+      return 1;
+    }
+    io.outByte(static_cast<uint16_t>(port), io.inByte(static_cast<uint16_t>(port)));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +285,8 @@ int main(int argc, char** argv) {
     return uart(io, argc, argv);
   if (argc > 1 && strcmp(argv[1], "mark") == 0)
     return mark(io, argc, argv);
+  if (argc > 1 && strcmp(argv[1], "rewrite") == 0)
+    return rewrite(io, argc, argv);
   const uint8_t savedMask = io.inByte(kPicMasterMask);
   io.outByte(kPicMasterMask, savedMask | 0x18);  // IRQ 3 and 4 masked: nothing acknowledges them
   requestLatch(io, "COM1", kCom1, 4);

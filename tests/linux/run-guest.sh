@@ -4,7 +4,8 @@
 # Usage: run-guest.sh GUEST_DIR BUSYBOX BOOT SCENARIOS_DIR OUT_DIR PROGRAM...
 #   GUEST_DIR      kernel and modules from prepare-guest.sh
 #   BUSYBOX        a static busybox
-#   BOOT           uarts-free or serial-driver: the kernel command line (below)
+#   BOOT           uarts-free, serial-driver or early-console: the kernel
+#                  command line (below)
 #   SCENARIOS_DIR  one directory per scenario (see guest-init.sh) and "order"
 #   OUT_DIR        receives report.bin, results/, console.log, qemu.log, trace.log
 #   PROGRAM        static programs, each put in the guest's / by its name
@@ -16,7 +17,7 @@
 # reads, so what the UART transmits comes back to its receiver; nothing at
 # 2E8; LPT1 at 378; and a virtio serial controller whose ports carry the
 # results out. expected/README.md says what each wiring fixes in the
-# reports. Both boots have the same wiring; they differ in the kernel's
+# reports. Every boot has the same wiring; they differ in the kernel's
 # command line:
 #
 #   uarts-free     8250.nr_uarts=0: the serial driver leaves the ISA UARTs
@@ -28,10 +29,19 @@
 #                  tables announce, takes ttyS0's place and 3F8 becomes ttyS3.
 #                  loglevel=1 keeps the kernel's messages off the consoles, so
 #                  the kernel does not write to 3F8 while a scenario reads it.
+#   early-console  the driver owns the UARTs as in serial-driver, and x86's
+#                  early console writes to ttyS0 (3F8) and stays
+#                  (earlyprintk=...,keep), with no device number in
+#                  /proc/consoles; the kernel console is ttyS1 (2F8), last
+#                  named and so the one /dev/console opens. loglevel=1 as above.
 #
 # QEMU's trace of the interrupt controllers' and the parallel port's writes
 # goes to trace.log (pic_ioport_write, parallel_ioport_write): the guest
 # marks a scenario's run there by writing LPT1's data latch (guest-init.sh).
+# In a boot with a scenario that asks for it (port-writes), trace.log also
+# holds every write the processor makes to a device (memory_region_ops_write:
+# I/O ports and memory-mapped registers alike, a port that no device decodes
+# under the name 'io').
 #
 # no_timer_check: at boot the kernel checks that the timer's interrupt
 # arrives through the I/O APIC by counting ticks over a fixed stretch of its
@@ -46,6 +56,9 @@ shift 5
 case $boot in
   uarts-free) kernel_line="console=hvc0 8250.nr_uarts=0" ;;
   serial-driver) kernel_line="console=ttyS0 console=hvc0 8250.nr_uarts=5 loglevel=1" ;;
+  early-console)
+    kernel_line="earlyprintk=serial,ttyS0,9600,keep console=hvc0 console=ttyS1 8250.nr_uarts=5"
+    kernel_line="$kernel_line loglevel=1" ;;
   *) echo "run-guest: unknown boot '$boot'" >&2; exit 1 ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,8 +75,10 @@ install -m 0755 "$busybox" "$root/busybox"
 mkdir -p "$root/bin"
 ln -s ../busybox "$root/bin/busybox"
 install -m 0755 "$here/guest-init.sh" "$root/init"
+# Without their symbols: the kernel copies the initramfs into memory under
+# software emulation, and the guest never needs them.
 for program in "$@"; do
-  install -m 0755 "$program" "$root/${program##*/}"
+  install -m 0755 --strip "$program" "$root/${program##*/}"
 done
 cp "$guest_dir"/modules/* "$root/modules/"
 cp -r "$scenarios" "$root/scenarios"
@@ -80,12 +95,23 @@ mkfifo "$out/echo-port"
 
 : >"$out/report.bin"
 : >"$out/results.tar"
+
+# Every write to a device is traced only for a boot with a scenario that
+# reads them (port-writes): the runs that test the ports make a million and
+# more, each a line QEMU formats while the guest waits.
+traced=trace:pic_ioport_write,trace:parallel_ioport_write
+for scenario in $(cat "$scenarios/order"); do
+  if [ -f "$scenarios/$scenario/port-writes" ]; then
+    traced=$traced,trace:memory_region_ops_write
+    break
+  fi
+done
 status=0
 timeout --kill-after=10 "$guest_timeout" qemu-system-x86_64 \
   -nodefaults -no-user-config -machine pc -accel tcg -m 256 -display none -no-reboot \
   -kernel "$kernel" -initrd "$out/initramfs.cpio" \
   -append "$kernel_line no_timer_check panic=-1" \
-  -d trace:pic_ioport_write,trace:parallel_ioport_write -D "$out/trace.log" \
+  -d "$traced" -D "$out/trace.log" \
   -chardev null,id=com1 -chardev null,id=com2 -chardev null,id=com3 \
   -chardev pipe,id=echo,path="$out/echo-port" -chardev null,id=lpt1 \
   -device isa-serial,index=0,chardev=com1 \

@@ -140,11 +140,13 @@ TEST_F(RunLockTest, TrustsNoLockFilePlantedThere) {
   std::filesystem::create_symlink("/etc/passwd", temp_ / "zeltra" / "lock");
   RunLock planted(*directory_, proc_);
   EXPECT_EQ(planted.outcome(), RunLock::Outcome::Failed);
+  const std::string advice = geteuid() == 0
+                                 ? "zeltra needs /run/zeltra as a folder that only root may change"
+                                 : "only root can take it: run zeltra as root (sudo zeltra)";
   EXPECT_EQ(planted.refusal(),
             "zeltra: cannot take the lock that keeps a second run away from the ports: " +
-                (temp_ / "zeltra" / "lock").string() +
-                " is a symbolic link; zeltra needs /run/zeltra as a folder that only root may "
-                "change. Nothing was touched.\n");
+                (temp_ / "zeltra" / "lock").string() + " is a symbolic link; " + advice +
+                ". Nothing was touched.\n");
 }
 
 }  // namespace

@@ -14,10 +14,13 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::vector<IoRegion> parseIoPorts(std::string_view text) {
-  std::vector<IoRegion> regions;
+IoPortMap parseIoPorts(std::string_view text) {
+  IoPortMap map{{}, 0};
+  std::vector<IoRegion>& regions = map.regions;
   while (!text.empty()) {
     std::string_view line = takeLine(text);
+    if (line.empty())
+      continue;
 
     size_t indent = line.find_first_not_of(' ');
     size_t dash = line.find('-', indent);
@@ -28,6 +31,7 @@ std::vector<IoRegion> parseIoPorts(std::string_view text) {
         !parseNumber(line.substr(indent, dash - indent), 16, region.first) ||
         !parseNumber(line.substr(dash + 1, colon - dash - 1), 16, region.last) ||
         region.last < region.first) {
+      ++map.unreadLines;
       continue;
     }
     region.name = std::string(line.substr(colon + 3));
@@ -36,7 +40,7 @@ std::vector<IoRegion> parseIoPorts(std::string_view text) {
     region.depth = std::min(static_cast<int>(indent / 2), deepest);
     regions.push_back(std::move(region));
   }
-  return regions;
+  return map;
 }
 
 bool addressesHidden(const std::vector<IoRegion>& regions) {

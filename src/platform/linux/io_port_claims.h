@@ -24,9 +24,13 @@ struct IoRegion {
   int depth;         // 0 at the top, one more for each enclosing region
 };
 
-// The regions of /proc/ioports in file order; a line that is not of the
-// format is skipped.
-std::vector<IoRegion> parseIoPorts(std::string_view text);
+// The regions of /proc/ioports in file order, and how many lines were not
+// of the format (skipped): the kernel writes none such.
+struct IoPortMap {
+  std::vector<IoRegion> regions;
+  size_t unreadLines;
+};
+IoPortMap parseIoPorts(std::string_view text);
 
 // True when every region reads 0000-0000: the kernel shows the addresses
 // only to a process with CAP_SYS_ADMIN.

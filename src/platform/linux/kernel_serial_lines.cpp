@@ -90,25 +90,29 @@ std::vector<SerialLine> parseProcSerial(std::string_view text) {
   return lines;
 }
 
-std::vector<SerialLine> kernelSerialLines(const SystemFiles& files) {
+KernelSerialLines kernelSerialLines(const SystemFiles& files) {
   std::map<unsigned, SerialLine> byLine;
+  bool seen = false;
   if (auto text = files.read("/proc/tty/driver/serial")) {
+    // The driver always writes its header, "serinfo:1.0 driver revision:".
+    seen = text->rfind("serinfo:", 0) == 0;
     for (const SerialLine& line : parseProcSerial(*text))
       byLine.emplace(line.line, line);
   }
   // sysfs gives the device number; it also has the lines where /proc is not
   // mounted or the file is not shown.
-  for (const std::string& name :
-       files.list("/sys/class/tty").value_or(std::vector<std::string>{})) {
+  std::optional<std::vector<std::string>> names = files.list("/sys/class/tty");
+  seen = seen || names.has_value();
+  for (const std::string& name : names.value_or(std::vector<std::string>{})) {
     if (name.rfind("ttyS", 0) != 0 || name.size() == 4)
       continue;
     if (std::optional<SerialLine> line = sysfsLine(files, name))
       byLine.insert_or_assign(line->line, *line);
   }
-  std::vector<SerialLine> lines;
+  KernelSerialLines found{{}, seen};
   for (const auto& [number, line] : byLine)
-    lines.push_back(line);
-  return lines;
+    found.lines.push_back(line);
+  return found;
 }
 
 }  // namespace zeltra::linux_host

@@ -36,7 +36,13 @@ dev_t defaultSerialDevice(unsigned line);
 // device numbers are the default ones.
 std::vector<SerialLine> parseProcSerial(std::string_view text);
 
-// Every ttyS line with a known UART on I/O ports, from both sources.
-std::vector<SerialLine> kernelSerialLines(const SystemFiles& files);
+// Every ttyS line with a known UART on I/O ports, from both sources, and
+// whether either could be read: sysfs listed, or /proc/tty/driver/serial
+// read with its header line. Neither means the lines are not known.
+struct KernelSerialLines {
+  std::vector<SerialLine> lines;
+  bool seen;
+};
+KernelSerialLines kernelSerialLines(const SystemFiles& files);
 
 }  // namespace zeltra::linux_host

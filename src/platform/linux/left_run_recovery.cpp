@@ -25,8 +25,10 @@ std::string whyLeftAlone(const PortSafety& safety, PortIndex index) {
     }
   }
   for (const BusyPort& port : safety.busy) {
+    if (port.index == index && port.lineName.empty())
+      return "the kernel writes its early console there";
     if (port.index == index) {
-      return port.line.name() + " is in use now; close and open it again (restart its getty) so " +
+      return port.lineName + " is in use now; close and open it again (restart its getty) so " +
              "that the kernel's driver sets it up anew";
     }
   }

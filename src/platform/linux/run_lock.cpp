@@ -118,9 +118,13 @@ std::string RunLock::refusal() const {
 }
 
 std::string lockFailure(const std::string& problem) {
+  // Only root may make or open the folder, so a process with CAP_SYS_RAWIO
+  // alone gets this far and no further.
+  std::string advice = geteuid() != 0 ? "only root can take it: run zeltra as root (sudo zeltra)"
+                                      : std::string("zeltra needs ") + kStateDirectory +
+                                            " as a folder that only root may change";
   return "zeltra: cannot take the lock that keeps a second run away from the ports: " + problem +
-         "; zeltra needs " + kStateDirectory +
-         " as a folder that only root may change. Nothing was touched.\n";
+         "; " + advice + ". Nothing was touched.\n";
 }
 
 }  // namespace zeltra::linux_host

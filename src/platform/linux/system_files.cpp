@@ -62,6 +62,19 @@ std::optional<std::vector<std::string>> SystemFiles::list(const std::string& sys
   return names;
 }
 
+std::optional<struct stat> SystemFiles::status(const std::string& systemPath) const {
+  struct stat found;
+  if (stat(path(systemPath).c_str(), &found) != 0)
+    return std::nullopt;
+  return found;
+}
+
+std::string SystemFiles::linkTarget(const std::string& systemPath) const {
+  char target[4096];
+  ssize_t length = readlink(path(systemPath).c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
 bool parseNumber(std::string_view text, int base, unsigned long& value) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
     text.remove_suffix(1);

@@ -1,6 +1,7 @@
 // How fast the port-list step reads TALVIREN.CFG through the POSIX file
-// layer: a file of one endless line, which is read to its end (everything
-// past the first 255 characters is skipped), the worst a file can be.
+// layer: a file of one endless line, which is read to its end (a line is
+// judged whole, and only its first bytes are kept to name it by), the worst
+// a file can be.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -1,6 +1,7 @@
 // Feeds any bytes to the port-list reader as the content of TALVIREN.CFG,
-// served in chunks of a size the input chooses, and holds the result against
-// the plain model of the rules. The first byte chooses the chunk size (bits
+// served in chunks of a size the input chooses, and holds the result (the
+// bases, the full-list line, the skipped lines named, the file written)
+// against the plain model of the rules. The first byte chooses the chunk size (bits
 // 0-5, 1 to 64 bytes) and what becomes of the file (bits 6-7: read as it is,
 // a close error, missing, or an open that fails); the rest is the content.
 #include <algorithm>
@@ -97,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   console.characterDevice = false;
   zeltra::test::FakeRunControl control;
   ReportWriter out(console, control);
+  zeltra::test::FakePortListObserver observer;
   PortTable table = {};
 
-  loadPortList(table, file, out);
+  loadPortList(table, file, out, &observer);
   out.flush();
 
   check(table.count >= 1 && table.count <= kMaxPorts, "count out of 1..16");
@@ -109,21 +111,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       check(table.ports[i].base != table.ports[j].base, "a repeat");
   }
 
-  // The full-list line comes while reading; a close error afterwards gives
-  // the defaults for the run and leaves the file as it was. A missing file
-  // gets the default list; one that cannot be opened is left alone.
+  // The full-list line and the skipped lines come from the reading; a close
+  // error afterwards gives the defaults for the run and leaves the file as
+  // it was. A missing file gets the default list; one that cannot be opened
+  // is left alone.
   std::string content(file.data.begin(), file.data.end());
   fuzz::PortListModel model;
   bool fullMessage = false;
+  std::vector<fuzz::ModelSkippedLine> skipped;
   switch (file.fate) {
     case Fate::Read:
       model = fuzz::modelPortList(&content);
       fullMessage = model.fullMessage;
+      skipped = model.skipped;
       break;
-    case Fate::CloseFails:
-      fullMessage = fuzz::modelPortList(&content).fullMessage;
+    case Fate::CloseFails: {
+      const fuzz::PortListModel read = fuzz::modelPortList(&content);
+      fullMessage = read.fullMessage;
+      skipped = read.skipped;
       model = fuzz::modelUnreadableFile();
       break;
+    }
     case Fate::Missing:
       model = fuzz::modelPortList(nullptr);
       break;
@@ -134,6 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   check(table.count == model.bases.size(), "count differs from the model");
   for (PortIndex i = 1; i <= table.count; ++i) {
     check(table.ports[i].base == model.bases[i - 1], "base differs from the model");
+  }
+  check(observer.heard.size() == skipped.size(), "skipped lines differ from the model");
+  for (size_t k = 0; k < skipped.size(); ++k) {
+    const zeltra::test::HeardLine& heard = observer.heard[k];
+    check(heard.number == skipped[k].number && heard.shown == skipped[k].shown &&
+              heard.cut == skipped[k].cut,
+          "a skipped line differs from the model");
   }
   const std::string fullLine = "Maximum number of ports 16\r\n";
   check(console.output == (fullMessage ? fullLine : std::string()),

@@ -1,63 +1,45 @@
 #include "port_list_model.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zeltra::fuzz {
 
 namespace {
 
-constexpr char kCarriageReturn = 0x0D;
-constexpr char kLineFeed = 0x0A;
-constexpr char kEndOfData = 0x1A;  // Ctrl-Z
-constexpr size_t kLineCap = 255;
+constexpr size_t kShown = 60;
 
-class LineSource {
- public:
-  explicit LineSource(const std::string& content) : content_(content) {}
-
-  std::string next() {
-    std::string line;
-    while (!ended_) {
-      if (position_ == content_.size()) {
-        ended_ = true;
-        break;
-      }
-      char c = content_[position_++];
-      if (c == kEndOfData) {
-        ended_ = true;
-        break;
-      }
-      if (c == kCarriageReturn) {
-        if (position_ < content_.size() && content_[position_] == kLineFeed)
-          ++position_;
-        break;
-      }
-      if (line.size() < kLineCap)
-        line += c;  // the rest of a long line is skipped
-    }
-    return line;
-  }
-
- private:
-  const std::string& content_;
-  size_t position_ = 0;
-  bool ended_ = false;
-};
-
-uint16_t parse(const std::string& text) {
-  int value = 0;
-  for (char raw : text) {
-    const unsigned char c = static_cast<unsigned char>(raw);
-    int digit;
-    if (c <= '9') {
-      digit = c - '0';
+// The data up to the first Ctrl-Z, cut into lines at CR LF, LF and CR. The
+// piece after the last line end is a line too when it is not empty; the end
+// of the data then reads as an empty line, which the rules treat like any.
+std::vector<std::string> linesOf(const std::string& content) {
+  const std::string data = content.substr(0, content.find('\x1A'));
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t k = 0; k < data.size(); ++k) {
+    if (data[k] == '\r' || data[k] == '\n') {
+      if (data[k] == '\r' && k + 1 < data.size() && data[k + 1] == '\n')
+        ++k;
+      lines.push_back(line);
+      line.clear();
     } else {
-      int folded = (c >= 'a' && c <= 'z') ? c - 32 : c;
-      digit = folded - 55;
+      line += data[k];
     }
-    value = ((value * 16 + digit) % 65536 + 65536) % 65536;
   }
-  return static_cast<uint16_t>(value);
+  lines.push_back(line);  // empty when the data ended with a line end
+  return lines;
+}
+
+// nullopt: not an address. 0 for a line without digits, as for "0".
+std::optional<uint16_t> addressOf(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return 0;
+  const size_t last = line.find_last_not_of(" \t");
+  const std::string digits = line.substr(first, last - first + 1);
+  if (digits.size() > 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return std::nullopt;
+  return static_cast<uint16_t>(std::stoul(digits, nullptr, 16));
 }
 
 }  // namespace
@@ -65,21 +47,24 @@ uint16_t parse(const std::string& text) {
 PortListModel modelPortList(const std::string* content) {
   PortListModel model;
   if (content != nullptr) {
-    LineSource lines(*content);
-    while (model.bases.size() < 16) {
-      uint16_t value = parse(lines.next());
-      if (std::find(model.bases.begin(), model.bases.end(), value) != model.bases.end())
-        value = 0;
-      if (value == 0)
+    const std::vector<std::string> lines = linesOf(*content);
+    for (size_t k = 0; k < lines.size() && model.bases.size() < 16; ++k) {
+      const std::optional<uint16_t> value = addressOf(lines[k]);
+      if (!value) {
+        model.skipped.push_back(
+            {static_cast<uint32_t>(k + 1), lines[k].substr(0, kShown), lines[k].size() > kShown});
+        continue;
+      }
+      if (*value == 0 ||
+          std::find(model.bases.begin(), model.bases.end(), *value) != model.bases.end())
         break;
-      model.bases.push_back(value);
-      if (model.bases.size() == 16)
-        model.fullMessage = true;
+      model.bases.push_back(*value);
     }
+    model.fullMessage = model.bases.size() == 16;
   }
   if (model.bases.empty()) {
     model.bases = modelUnreadableFile().bases;
-    model.rewritten = true;
+    model.rewritten = model.skipped.empty();
   }
   return model;
 }

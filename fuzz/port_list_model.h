@@ -8,8 +8,16 @@
 
 namespace zeltra::fuzz {
 
+// A line the reader must skip and name.
+struct ModelSkippedLine {
+  uint32_t number;    // from 1
+  std::string shown;  // its first 60 bytes
+  bool cut;           // it is longer than that
+};
+
 struct PortListModel {
   std::vector<uint16_t> bases;
+  std::vector<ModelSkippedLine> skipped;
   bool fullMessage = false;  // "Maximum number of ports 16" was written
   bool rewritten = false;    // the default list was written to the file
 };

@@ -19,8 +19,9 @@ constexpr const char* kDescription =
     "IRQ jumpers, loopback plugs, parallel and game ports) comes from a built-in preset\n"
     "or a TOML machine description. The list of port addresses is read from TALVIREN.CFG\n"
     "in the run's directory, which is written with the four standard addresses when it\n"
-    "is missing or yields none, exactly as the real program does: a machine with ports\n"
-    "at other addresses needs them listed there.";
+    "is missing or holds nothing, exactly as the real program does: a machine with ports\n"
+    "at other addresses needs them listed there. A line that is not 1 to 4 hex digits\n"
+    "is skipped and named on standard error (TALVIREN.CFG:3: not a hex address: \"COM1\").";
 
 constexpr const char* kFooter =
     "Exit status:\n"

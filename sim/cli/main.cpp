@@ -10,6 +10,7 @@
 #include "app/run_diagnostic.h"
 #include "platform/posix/encoded_standard_output.h"
 #include "platform/posix/posix_port_list_file.h"
+#include "platform/posix/skipped_line_notes.h"
 #include "platform/posix/standard_descriptors.h"
 #include "sim/cli/break_control.h"
 #include "sim/cli/cli_options.h"
@@ -33,6 +34,14 @@ double secondsSince(Clock::time_point start) {
 int refuse(const std::string& message) {
   std::cerr << "zeltra-sim: " << message << "\n";
   return kUsageErrorExit;
+}
+
+// TALVIREN.CFG as the user knows it: in the run's directory, or bare when that
+// is the current one.
+std::string portListName(const std::string& directory) {
+  if (directory == ".")
+    return posix::kPortListFileName;
+  return (fs::path(directory) / posix::kPortListFileName).lexically_normal().string();
 }
 
 int listMachines() {
@@ -76,6 +85,8 @@ int run(const CliOptions& options, Clock::time_point start) {
   // the run leaves the masks as a PC BIOS sets them.
   Platform platform{machine.io(), standardOutput.console(), portList, control,
                     FinalControllerState::BiosMasks};
+  posix::SkippedLineNotes skippedLines(portListName(options.directory));
+  platform.portListObserver = &skippedLines;
   int exitCode;
   try {
     exitCode = runDiagnostic(platform, traces.runObserver());

@@ -22,34 +22,10 @@ void notePhase(RunObserver* observer, RunPhase phase, uint16_t base = 0) {
     observer->phaseBegins(phase, base);
 }
 
-}  // namespace
-
-void printBanner(ReportWriter& out) {
-  out.text(CP866("ZELTRA the check."));
-  out.endLine();
-  out.text(CP866("-- Detected ports, irqs and FIFO ability --"));
-  out.endLine();
-}
-
-void runLoopbackTests(PortIo& io, PortTable& table, RunObserver* observer) {
-  for (PortIndex i = 1; i <= table.count; ++i) {
-    if (!table.ports[i].present)
-      continue;
-    notePhase(observer, RunPhase::DataLoopback, table.ports[i].base);
-    testDataLoopback(io, table, i);
-    notePhase(observer, RunPhase::SignalLoopback, table.ports[i].base);
-    testSignalLoopback(io, table, i);
-  }
-}
-
-uint8_t runDiagnostic(Platform& platform, RunObserver* observer) {
+// Everything of a run after its port-list step.
+uint8_t runOnTheList(Platform& platform, ReportWriter& out, PortTable& table,
+                     RunObserver* observer) {
   PortIo& io = platform.io;
-  ReportWriter out(platform.console, platform.control);
-  // Zero-initialised: no constructor runs, so the DOS build needs none.
-  PortTable table = {};
-
-  printBanner(out);
-  loadPortList(table, platform.portList, out);
   clearResults(table);
   notePhase(observer, RunPhase::Presence);
   probePorts(io, table);
@@ -72,6 +48,44 @@ uint8_t runDiagnostic(Platform& platform, RunObserver* observer) {
   printParallelAndGamePorts(io, out);
   out.flush();
   return 0;
+}
+
+}  // namespace
+
+void printBanner(ReportWriter& out) {
+  out.text(CP866("ZELTRA the check."));
+  out.endLine();
+  out.text(CP866("-- Detected ports, irqs and FIFO ability --"));
+  out.endLine();
+}
+
+void runLoopbackTests(PortIo& io, PortTable& table, RunObserver* observer) {
+  for (PortIndex i = 1; i <= table.count; ++i) {
+    if (!table.ports[i].present)
+      continue;
+    notePhase(observer, RunPhase::DataLoopback, table.ports[i].base);
+    testDataLoopback(io, table, i);
+    notePhase(observer, RunPhase::SignalLoopback, table.ports[i].base);
+    testSignalLoopback(io, table, i);
+  }
+}
+
+uint8_t runDiagnostic(Platform& platform, RunObserver* observer) {
+  ReportWriter out(platform.console, platform.control);
+  // Zero-initialised: no constructor runs, so the DOS build needs none.
+  PortTable table = {};
+  printBanner(out);
+  loadPortList(table, platform.portList, out, platform.portListObserver);
+  return runOnTheList(platform, out, table, observer);
+}
+
+uint8_t runDiagnostic(Platform& platform, const PortTable& listed, const PortListOutcome& outcome,
+                      RunObserver* observer) {
+  ReportWriter out(platform.console, platform.control);
+  PortTable table = {};
+  printBanner(out);
+  takePortList(table, listed, outcome, platform.portList, out);
+  return runOnTheList(platform, out, table, observer);
 }
 
 }  // namespace zeltra

@@ -8,6 +8,7 @@
 #include "app/run_observer.h"
 #include "base/platform.h"
 #include "base/port_table.h"
+#include "portlist/port_list_reader.h"
 #include "report/report_writer.h"
 
 namespace zeltra {
@@ -24,5 +25,13 @@ void runLoopbackTests(PortIo& io, PortTable& table, RunObserver* observer = null
 // break ends the run through RunControl::endRun(255) instead. `observer` (may
 // be null) is told when each phase from the presence test on begins.
 uint8_t runDiagnostic(Platform& platform, RunObserver* observer = nullptr);
+
+// The same run on a port list that readPortList read before it, for a
+// platform that must know the listed ports before it may touch any (Linux
+// asks the kernel for access to them first). The file is not read again:
+// the run examines exactly the bases of `listed`, and writes the default
+// list where the reading asked for it.
+uint8_t runDiagnostic(Platform& platform, const PortTable& listed, const PortListOutcome& outcome,
+                      RunObserver* observer = nullptr);
 
 }  // namespace zeltra

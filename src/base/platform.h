@@ -1,9 +1,11 @@
 // What a platform lends the diagnostic besides the I/O ports: standard
-// output, the port-list file and the console break.
+// output, the port-list file, the console break, and whom to tell of the
+// port list's skipped lines.
 #pragma once
 
 #include <stdint.h>
 
+#include "base/port_list_observer.h"
 #include "hw/interrupt_controllers.h"
 #include "hw/port_io.h"
 
@@ -106,6 +108,8 @@ struct Platform {
   RunControl& control;
   // What the end of the run leaves in the interrupt controllers.
   FinalControllerState finalControllers;
+  // Told of every port-list line skipped as not an address; null: nobody.
+  PortListObserver* portListObserver = nullptr;
 };
 
 }  // namespace zeltra

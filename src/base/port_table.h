@@ -11,7 +11,8 @@ inline constexpr uint8_t kMaxPorts = 16;
 // Index into the table, 1 to kMaxPorts; 0 is never used. Entry n is COMn.
 using PortIndex = uint8_t;
 
-// Base addresses used, and written to the port list, when it yields none.
+// Base addresses used when the port list yields none, and written to it when
+// it is missing or holds nothing at all.
 inline constexpr uint16_t kDefaultPorts[5] = {0, 0x03F8, 0x02F8, 0x03E8, 0x02E8};
 inline constexpr uint8_t kDefaultPortCount = 4;
 

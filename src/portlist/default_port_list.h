@@ -14,8 +14,8 @@ struct DefaultPortList {
   uint8_t bytes[kDefaultPortCount * kListedLineLength];
 };
 
-// The bytes the run writes to the port list when it yields no address (and
-// the boot image's build puts on the image).
+// The bytes the run writes to the port list when it is missing or holds
+// nothing (and the boot image's build puts on the image).
 DefaultPortList defaultPortList();
 
 }  // namespace zeltra

@@ -3,19 +3,26 @@
 #pragma once
 
 #include "base/platform.h"
+#include "base/port_list_observer.h"
 #include "base/port_table.h"
+#include "portlist/port_list_reader.h"
 #include "report/report_writer.h"
 
 namespace zeltra {
 
-// Fills count and the bases of entries 1 to count (always at least one) from
-// the file. Uses the four default bases when the file cannot be opened or
-// after a read or close error, leaving the file as it is, and writes the file
-// anew with them when it is missing or yields none; file errors are never
-// reported. Writes "Maximum number of ports 16" as soon as the sixteenth
-// address is accepted. First forgets a failed banner write; polls the console
-// break before every file operation, except that the default list is written
-// whole and the break polled again once it is closed.
-void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out);
+// The run's port-list step: first forgets a failed banner write, then reads
+// the list into the table as readPortList does, polling the break through
+// `out`. Writes "Maximum number of ports 16" when the list is full, and
+// writes the default list to the file when the reading asks for it, whole,
+// with the break polled before it and again once it is closed. File errors
+// are never reported.
+void loadPortList(PortTable& table, PortListFile& file, ReportWriter& out,
+                  PortListObserver* observer = nullptr);
+
+// The same step on a list that readPortList read before the run began: takes
+// the count and bases of `listed` into the table, then writes what
+// loadPortList would have written after its reading.
+void takePortList(PortTable& table, const PortTable& listed, const PortListOutcome& outcome,
+                  PortListFile& file, ReportWriter& out);
 
 }  // namespace zeltra

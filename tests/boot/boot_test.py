@@ -90,6 +90,10 @@ CASES = {
     # Edited with mtools: COM2 is an address where no UART answers, so it
     # gets no line; 3F8 is COM3. The file stays as the user wrote it.
     "hard_disk_edited_list": Case("disk", b"2F8\r\n280\r\n3F8\r\n", b"2F8\r\n280\r\n3F8\r\n"),
+    # The same list with LF line ends and a line that is not an address, as
+    # a Unix editor may leave it: the same run, nothing on screen about the
+    # skipped line, and the file as the user wrote it.
+    "hard_disk_lf_list": Case("disk", b"COM1\n2F8\n280\n3F8\n", b"COM1\n2F8\n280\n3F8\n"),
     # No TALVIREN.CFG: the four defaults are used, and no file is made,
     # since the image never allocates disk space.
     "hard_disk_no_list": Case("disk", None, None),
@@ -273,13 +277,17 @@ def hold_echo_cell(lines, echo_port, failures, label):
 
 
 def bases_used(port_list):
-    """The addresses a run takes from this TALVIREN.CFG (simple lists only):
-    lines up to the first empty one, or the defaults when there are none."""
+    """The addresses a run takes from this TALVIREN.CFG (lists with no 0, no
+    repeat and no Ctrl-Z): the lines of 1 to 4 hex digits, blanks around them
+    allowed, up to the first line without digits, with every other line
+    skipped; or the defaults when there are none. CR LF, LF and CR end lines."""
     bases = []
-    for line in (port_list or b"").split(b"\r\n"):
-        if not line:
+    for line in re.split(rb"\r\n|\n|\r", port_list or b""):
+        text = line.strip(b" \t")
+        if not text:
             break
-        bases.append(int(line, 16))
+        if re.fullmatch(rb"[0-9A-Fa-f]{1,4}", text):
+            bases.append(int(text, 16))
     return bases or [int(line, 16) for line in DEFAULT_PORT_LIST.split(b"\r\n") if line]
 
 

@@ -155,6 +155,57 @@ TEST(ZeltraSimCli, ReadsThePortListFromTheRunDirectoryAndLeavesItAlone) {
   EXPECT_EQ(readFile(run.file("TALVIREN.CFG")), "3F8\r\n");
 }
 
+// A list written by any editor: LF or CR line ends and blanks around the
+// digits give the run of the CR LF list, byte for byte, and nothing on
+// standard error.
+TEST(ZeltraSimCli, AnyLineEndsGiveTheRunOfTheCrLfList) {
+  TempDir cwd;
+  writeFile(cwd.file("TALVIREN.CFG"), "2F8\r\n3F8\r\n");
+  ProcessResult reference = zeltraSim({}, cwd);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  for (const std::string list : {"2F8\n3F8\n", "2F8\r3F8\r", " 2F8\t\n\t3F8 \n", "2F8\n3F8"}) {
+    writeFile(cwd.file("TALVIREN.CFG"), list);
+    ProcessResult result = zeltraSim({}, cwd);
+    EXPECT_EQ(result.exitCode, 0) << testing::PrintToString(list);
+    EXPECT_EQ(result.out, reference.out) << testing::PrintToString(list);
+    EXPECT_EQ(result.err, "") << testing::PrintToString(list);
+    EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), list);
+  }
+}
+
+// A line that is not an address is named on standard error, by the file as
+// the run found it and the line's number, and skipped: the report is that
+// of the addresses alone. A file of such lines only runs the four defaults
+// and is left as the user wrote it.
+TEST(ZeltraSimCli, NamesTheLinesThatAreNotAddresses) {
+  TempDir cwd;
+  TempDir run;
+  writeFile(run.file("TALVIREN.CFG"), "2F8\r\n3F8\r\n");
+  ProcessResult reference = zeltraSim({"--dir", run.path()}, cwd);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+
+  const std::string list = "2F8\nCOM1\n0x3F8\n3F8\n\x1B[2J\n";
+  writeFile(cwd.file("TALVIREN.CFG"), list);
+  ProcessResult here = zeltraSim({}, cwd);
+  EXPECT_EQ(here.exitCode, 0);
+  EXPECT_EQ(here.out, reference.out);
+  EXPECT_EQ(here.err,
+            "TALVIREN.CFG:2: not a hex address: \"COM1\"\n"
+            "TALVIREN.CFG:3: not a hex address: \"0x3F8\"\n"
+            "TALVIREN.CFG:5: not a hex address: \"\\x1B[2J\"\n");
+  EXPECT_EQ(readFile(cwd.file("TALVIREN.CFG")), list);
+
+  writeFile(run.file("TALVIREN.CFG"), "COM1\r\nCOM2\r\n");
+  ProcessResult junk = zeltraSim({"--dir", run.path()}, cwd);
+  EXPECT_EQ(junk.exitCode, 0);
+  EXPECT_EQ(junk.err, run.path() + "/TALVIREN.CFG:1: not a hex address: \"COM1\"\n" + run.path() +
+                          "/TALVIREN.CFG:2: not a hex address: \"COM2\"\n");
+  EXPECT_EQ(readFile(run.file("TALVIREN.CFG")), "COM1\r\nCOM2\r\n");
+  TempDir fresh;
+  ProcessResult ofDefaults = zeltraSim({"--dir", fresh.path()}, cwd);
+  EXPECT_EQ(junk.out, ofDefaults.out);
+}
+
 // Bad command lines and machines that cannot be built: a message, exit
 // code 2, and nothing runs (no report, no port-list file).
 TEST(ZeltraSimCli, RefusesWhatItCannotRun) {

@@ -164,9 +164,15 @@ RESERVED_BASES_REPORT = (
     + LPT_AND_GAME_PORT
 )
 
-# What the program writes when TALVIREN.CFG yields no address: 24 bytes.
+# What the program writes when TALVIREN.CFG is missing or holds nothing: 24 bytes.
 DEFAULT_PORT_LIST = b"03F8\r\n02F8\r\n03E8\r\n02E8\r\n"
 OWN_PORT_LIST = b"2F8\r\n3E8\r\n3F8\r\n"
+# The same list as a Unix editor writes it, and among lines that are not
+# addresses: each gives the run of OWN_PORT_LIST, and ZELTRA.COM says nothing
+# of the skipped lines (the report is all it writes).
+OWN_PORT_LIST_LF = b"2F8\n3E8\n3F8\n"
+OWN_PORT_LIST_AMONG_SKIPPED = b"COM1\n 2F8\t\n0x3E8\r3E8\r\n3F8h\n3F8\n"
+ONLY_SKIPPED_LINES = b"COM1\r\nCOM2\r\n"
 RESERVED_BASES_PORT_LIST = b"20\r\n91\r\nCF8\r\n2F8\r\n3F8\r\n"
 
 
@@ -224,6 +230,15 @@ CASES = {
     # A port list of our own is read and left as it was.
     "own_port_list": Case("ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT, OWN_PORT_LIST,
                           port_list_before=OWN_PORT_LIST),
+    # LF line ends, and lines that are not addresses, give the same run.
+    "lf_port_list": Case("ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT, OWN_PORT_LIST_LF,
+                         port_list_before=OWN_PORT_LIST_LF),
+    "skipped_lines_port_list": Case("ZELTRA.COM > OUT.TXT", OWN_LIST_REPORT,
+                                    OWN_PORT_LIST_AMONG_SKIPPED,
+                                    port_list_before=OWN_PORT_LIST_AMONG_SKIPPED),
+    # Only lines that are not addresses: the defaults, and the file is kept.
+    "only_skipped_lines": Case("ZELTRA.COM > OUT.TXT", DEFAULT_REPORT, ONLY_SKIPPED_LINES,
+                               port_list_before=ONLY_SKIPPED_LINES),
     # Bases in the board's and the PCI configuration ports are skipped untouched.
     "reserved_bases": Case("ZELTRA.COM > OUT.TXT", RESERVED_BASES_REPORT,
                            RESERVED_BASES_PORT_LIST, port_list_before=RESERVED_BASES_PORT_LIST),

@@ -1,7 +1,8 @@
 // TALVIREN.CFG as a user or a broken disk may leave it, read and written
 // through the real POSIX layer by whole runs on the typical simulated PC:
-// missing, empty, unreadable, write-only, a directory, links, a FIFO, read-only, on a
-// read-only or full file system. Every run prints the clean report, and no
+// missing, empty, with LF or CR line ends, with lines that are not
+// addresses, unreadable, write-only, a directory, links, a FIFO, read-only,
+// on a read-only or full file system. Every run prints the clean report, and no
 // file but TALVIREN.CFG itself, where it may be rewritten, changes.
 #include <fcntl.h>
 #include <grp.h>
@@ -361,6 +362,18 @@ const FileCase kCases[] = {
      After::Unchanged, false, nullptr, false, kTypicalList},
     {"FirstLineZero", [](Workspace& s) { makeFile(s.dir / kFileName, "0\r\n3F8\r\n", 0644); },
      After::DefaultList},
+    // Line ends of any system and blanks around the digits read as the same
+    // list; lines that are not addresses are skipped, and a file of nothing
+    // else is the user's and is kept.
+    {"OwnListWithLfEnds", [](Workspace& s) { makeFile(s.dir / kFileName, "3F8\n2F8\n", 0644); },
+     After::Unchanged, false, nullptr, false, kTypicalList},
+    {"OwnListWithCrEnds", [](Workspace& s) { makeFile(s.dir / kFileName, "3F8\r2F8\r", 0644); },
+     After::Unchanged, false, nullptr, false, kTypicalList},
+    {"OwnListAmongSkippedLines",
+     [](Workspace& s) { makeFile(s.dir / kFileName, "COM1\n 3F8\t\n0x2F8\n2F8  \n", 0644); },
+     After::Unchanged, false, nullptr, false, kTypicalList},
+    {"OnlySkippedLines",
+     [](Workspace& s) { makeFile(s.dir / kFileName, "COM1\r\nCOM2\r\n", 0644); }, After::Unchanged},
     {"Unreadable", [](Workspace& s) { makeFile(s.dir / kFileName, kForeignList, 0000); },
      After::Unchanged, true},
     // Mode 0200, owned by the user the run is: it could be written, but a

@@ -14,6 +14,15 @@ bool FakeConsole::write(const uint8_t* bytes, uint16_t length) {
   return true;
 }
 
+void PrintTo(const HeardLine& line, std::ostream* os) {
+  *os << "line " << line.number << " \"" << line.shown << "\"" << (line.cut ? "..." : "");
+}
+
+void FakePortListObserver::lineSkipped(const SkippedLine& line) {
+  heard.push_back(
+      {line.number, std::string(reinterpret_cast<const char*>(line.text), line.length), line.cut});
+}
+
 PortListOpen FakePortListFile::openForReading() {
   ++operations;
   ++opens;

@@ -1,11 +1,13 @@
 // Console, port-list file and run control for tests: output collected in
-// memory, a file held in memory, and failures and console breaks on cue.
+// memory, a file held in memory, and failures and console breaks on cue; and
+// an observer that keeps the port-list lines it hears were skipped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,24 @@ class FakePortListFile : public PortListFile {
  private:
   enum class Mode { Closed, Reading, Writing } mode_ = Mode::Closed;
   size_t position_ = 0;
+};
+
+// One port-list line the reader skipped, as the observer was told of it.
+struct HeardLine {
+  uint32_t number = 0;
+  std::string shown;  // the bytes it was given
+  bool cut = false;
+  bool operator==(const HeardLine&) const = default;
+};
+
+// How a failed comparison shows a skipped line.
+void PrintTo(const HeardLine& line, std::ostream* os);
+
+class FakePortListObserver : public PortListObserver {
+ public:
+  std::vector<HeardLine> heard;
+
+  void lineSkipped(const SkippedLine& line) override;
 };
 
 // What a run had done by the time of one console-break poll.

@@ -133,12 +133,20 @@ WholeRun runWhole(const sim::MachineDescription& description, const RunOptions& 
     return PollRecord{console.output.size(), io.accesses, memoryFile.operations};
   };
   PortListFile& file = options.file != nullptr ? *options.file : memoryFile;
+  FakePortListObserver observer;
   Platform platform{io, console, file, control, options.finalControllers};
+  platform.portListObserver = &observer;
 
   WholeRun run;
   run.before = stateOf(machine);
   try {
-    run.exitCode = runDiagnostic(platform);
+    if (options.readListFirst) {
+      PortTable listed = {};
+      const PortListOutcome outcome = readPortList(listed, file, nullptr, &observer);
+      run.exitCode = runDiagnostic(platform, listed, outcome);
+    } else {
+      run.exitCode = runDiagnostic(platform);
+    }
   } catch (const RunEnded& ended) {
     run.exitCode = ended.exitCode;
     run.endedByBreak = true;
@@ -149,6 +157,7 @@ WholeRun runWhole(const sim::MachineDescription& description, const RunOptions& 
   run.attempts = console.attempts;
   run.portList = memoryFile.content;
   run.fileOperations = memoryFile.operations;
+  run.skippedLines = observer.heard;
   run.polls = control.record;
   run.portAccesses = io.accesses;
   run.accessesAfterBreak = io.afterBreak;

@@ -45,6 +45,9 @@ struct RunOptions {
   // What the end of the run leaves in the 8259A pair: as a PC BIOS sets the
   // masks (DOS), or both as found (a kernel owns them).
   FinalControllerState finalControllers = FinalControllerState::BiosMasks;
+  // Read the port list before the run, as zeltra on Linux does, and give
+  // the run the list read, instead of letting the run read it.
+  bool readListFirst = false;
 };
 
 struct WholeRun {
@@ -56,6 +59,7 @@ struct WholeRun {
 
   std::optional<std::string> portList;  // the in-memory TALVIREN.CFG after the run
   int fileOperations = 0;               // on the in-memory file
+  std::vector<HeardLine> skippedLines;  // the port-list lines the run skipped
 
   std::vector<PollRecord> polls;      // what had happened by each console-break poll
   uint64_t portAccesses = 0;          // reads, writes and interrupt-flag changes

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/posix/write_all.h"
+
 namespace zeltra::posix {
 
 namespace {
@@ -117,19 +119,7 @@ bool PosixPortListFile::create() {
 }
 
 bool PosixPortListFile::write(const uint8_t* bytes, uint16_t length) {
-  if (fd_ < 0)
-    return false;
-  size_t left = length;
-  while (left != 0) {
-    ssize_t written = ::write(fd_, bytes, left);
-    if (written > 0) {
-      bytes += written;
-      left -= static_cast<size_t>(written);
-    } else if (written == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
+  return fd_ >= 0 && writeAll(fd_, bytes, length);
 }
 
 bool PosixPortListFile::close() {

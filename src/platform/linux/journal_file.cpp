@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/posix/write_all.h"
+
 namespace zeltra::linux_host {
 
 namespace {
@@ -14,19 +16,6 @@ constexpr char kJournal[] = "journal";
 // Written whole and made durable before it takes the journal's place; a
 // kill while it is written leaves it behind, and the next write replaces it.
 constexpr char kNewJournal[] = "journal.new";
-
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // Reads up to `limit` bytes; false on a read error.
 bool readUpTo(int fd, size_t limit, std::vector<uint8_t>& bytes) {
@@ -62,7 +51,8 @@ bool JournalFile::write(const PortJournal& journal, std::string& problem) const 
   int fd = directory_.openFile(kNewJournal, O_WRONLY | O_CREAT | O_TRUNC, problem);
   if (fd < 0)
     return false;
-  bool durable = writeAll(fd, encodeJournal(journal)) && fsync(fd) == 0;
+  std::vector<uint8_t> bytes = encodeJournal(journal);
+  bool durable = posix::writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   if (!durable)
     problem = failureOf(directory_.pathOf(kNewJournal));
   if (close(fd) != 0 && durable) {

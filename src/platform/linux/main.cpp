@@ -33,6 +33,7 @@
 #include "platform/posix/report_encoding.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/utf8_console.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ using namespace zeltra::linux_host;
 using namespace zeltra::posix;
 
 void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written <= 0)
-      return;
-    text.remove_prefix(static_cast<size_t>(written));
-  }
+  posix::writeAll(fd, text.data(), text.size());
 }
 
 // Prints the reason on standard error and gives the exit code, or 0 when

@@ -9,7 +9,8 @@
 
 namespace zeltra {
 
-// A working UART drains in 17 rounds (16 FIFO bytes, THR empty); this bound ends a stuck IIR.
+// A working UART drains in at most 65 rounds (a 16750's 64 FIFO bytes, then THR empty);
+// the bound ends the drain of a stuck IIR.
 inline constexpr uint16_t kDrainRounds = 301;
 // About 0.3 ms of 1 us ISA writes: time for the line to follow INTR and the IRR the line.
 inline constexpr uint16_t kIrqSettleWrites = 301;

@@ -207,7 +207,7 @@ std::string testNameOf(const ::testing::TestParamInfo<const char*>& scenario) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, QemuPcOnTheSimulatedPc,
                          ::testing::Values("defaults", "listed", "listed-lf", "loopback",
                                            "masks-by-hand", "locale-utf8", "option-cp866",
-                                           "getty-force"),
+                                           "getty-force", "two-at-once"),
                          testNameOf);
 
 }  // namespace

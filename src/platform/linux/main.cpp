@@ -2,22 +2,30 @@
 //
 // Order of a start: the standard descriptors; the command line; the
 // console-break handlers; access to the board's fixed ports (where a missing
-// permission shows, before anything is written or touched); the port list,
-// read once ahead of the run, its skipped lines named on standard error; the
-// check of the listed ports against what the kernel uses and what other
-// devices claim; access to the listed ports; then the run itself, on exactly
-// the list that was read and checked.
+// permission shows, before anything is written or touched); the lock that
+// keeps a second run away, and the journal a killed run may have left; the
+// port list, read once ahead of the run, its skipped lines named on standard
+// error; the check of the listed ports against what the kernel uses and what
+// other devices claim; access to the listed ports; the ports a killed run
+// left mid-test put back; this run's journal; then the run itself, on
+// exactly the list that was read and checked.
 
 #include <unistd.h>
 
-#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/run_diagnostic.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/direct_port_io.h"
+#include "platform/linux/journal_file.h"
+#include "platform/linux/journal_keeper.h"
+#include "platform/linux/left_run_recovery.h"
 #include "platform/linux/port_access.h"
 #include "platform/linux/port_safety_check.h"
+#include "platform/linux/run_lock.h"
+#include "platform/linux/state_directory.h"
 #include "platform/linux/system_files.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_port_list_file.h"
@@ -26,6 +34,7 @@
 #include "platform/posix/skipped_line_notes.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/utf8_console.h"
+#include "platform/posix/write_all.h"
 #include "portlist/port_list_reader.h"
 
 namespace {
@@ -34,15 +43,8 @@ using namespace zeltra;
 using namespace zeltra::linux_host;
 using namespace zeltra::posix;
 
-void writeAll(int fd, const char* text) {
-  size_t length = std::strlen(text);
-  while (length > 0) {
-    ssize_t written = ::write(fd, text, length);
-    if (written <= 0)
-      return;
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
+void writeAll(int fd, std::string_view text) {
+  posix::writeAll(fd, text.data(), text.size());
 }
 
 // Prints the reason on standard error and gives the exit code, or 0 when
@@ -52,6 +54,24 @@ int refuse(AccessRefusal refusal) {
     return 0;
   writeAll(STDERR_FILENO, refusalMessage(refusal));
   return kNoAccessExitCode;
+}
+
+// Puts back what the journal of a run that ended mid-test holds, on the ports
+// the safety checks allow, and removes the journal; says so on standard
+// error. Returns an exit code when port access was refused, else 0.
+int recoverLeftRun(PortIo& io, const SystemFiles& system, const JournalFile& journalFile,
+                   const PortJournal& left) {
+  PortTable journalled = journalledTable(left);
+  std::string lines;
+  PortTable allowed = portsToPutBack(journalled, checkListedPorts(system, journalled), lines);
+  if (int code = refuse(grantPortAccess(runPortRanges(allowed))))
+    return code;
+  lines += putBackLeftRun(io, left, allowed);
+  std::string problem;
+  if (!journalFile.remove(problem))
+    lines += "zeltra: the journal could not be removed: " + problem + ".\n";
+  writeAll(STDERR_FILENO, lines);
+  return 0;
 }
 
 }  // namespace
@@ -72,8 +92,7 @@ int main(int argc, char** argv) {
       writeAll(STDOUT_FILENO, "zeltra " ZELTRA_VERSION "\n");
       return 0;
     case Action::Misused:
-      writeAll(STDERR_FILENO,
-               ("zeltra: " + commandLine.problem + " (see zeltra --help)\n").c_str());
+      writeAll(STDERR_FILENO, "zeltra: " + commandLine.problem + " (see zeltra --help)\n");
       return kUsageExitCode;
     case Action::Run:
       break;
@@ -87,6 +106,29 @@ int main(int argc, char** argv) {
   }
   if (int code = refuse(grantPortAccess(boardPortRanges())))
     return code;
+
+  // One run at a time, from here until the process ends.
+  SystemFiles system("/");
+  std::string problem;
+  std::optional<StateDirectory> state = StateDirectory::open(kStateDirectory, problem);
+  if (!state) {
+    writeAll(STDERR_FILENO, lockFailure(problem));
+    return kNoAccessExitCode;
+  }
+  RunLock lock(*state, system);
+  if (lock.outcome() != RunLock::Outcome::Taken) {
+    writeAll(STDERR_FILENO, lock.refusal());
+    return kNoAccessExitCode;
+  }
+  JournalFile journalFile(*state);
+  FoundJournal left = journalFile.read();
+  if (left.kind == FoundJournal::Kind::Unusable) {
+    writeAll(STDERR_FILENO, "zeltra: " + left.problem +
+                                ". It may stand for ports that a killed run left mid-test: check "
+                                "them, or reboot, then remove the file to run again. Nothing was "
+                                "touched.\n");
+    return kNoAccessExitCode;
+  }
   lockMemory();
 
   // The ports the run may touch come from the list, so it is read before
@@ -96,20 +138,35 @@ int main(int argc, char** argv) {
   PortTable listed = {};
   const PortListOutcome outcome = readPortList(listed, portListFile, nullptr, &skippedLines);
   // Root by now, so every process's open files can be seen.
-  PortSafety safety = checkListedPorts(SystemFiles("/"), listed);
+  PortSafety safety = checkListedPorts(system, listed);
   if (std::string refusal = refusalMessage(safety, commandLine.force); !refusal.empty()) {
-    writeAll(STDERR_FILENO, refusal.c_str());
+    writeAll(STDERR_FILENO, refusal);
     return kNoAccessExitCode;
   }
-  writeAll(STDERR_FILENO, forcedWarning(safety).c_str());
+  writeAll(STDERR_FILENO, forcedWarning(safety));
   if (int code = refuse(grantPortAccess(runPortRanges(listed))))
     return code;
+
+  DirectPortIo io;
+  if (left.kind == FoundJournal::Kind::Journal) {
+    if (int code = recoverLeftRun(io, system, journalFile, left.journal))
+      return code;
+  }
+  JournalKeeper keeper(journalFile,
+                       [](const std::string& warning) { writeAll(STDERR_FILENO, warning); });
+  if (!keeper.start(io, listed, problem)) {
+    writeAll(STDERR_FILENO,
+             "zeltra: cannot keep the journal that lets the next run put the ports back should "
+             "this one be killed: " +
+                 problem + ". No port is left changed.\n");
+    return kNoAccessExitCode;
+  }
 
   PosixConsole stdoutConsole;
   Utf8Console utf8(stdoutConsole);
   ReportEncoding encoding = commandLine.encoding.value_or(encodingOfEnvironment());
   Console& console = encoding == ReportEncoding::Utf8 ? static_cast<Console&>(utf8) : stdoutConsole;
-  DirectPortIo io;
-  Platform platform{io, console, portListFile, control, FinalControllerState::AsFound};
-  return runDiagnostic(platform, listed, outcome);
+  JournalledRunControl runControl(control, keeper);
+  Platform platform{io, console, portListFile, runControl, FinalControllerState::AsFound};
+  return runDiagnostic(platform, listed, outcome, &keeper);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/run_diagnostic.h"
 #include "platform/linux/command_line.h"
@@ -27,13 +28,12 @@
 #include "platform/linux/run_lock.h"
 #include "platform/linux/state_directory.h"
 #include "platform/linux/system_files.h"
-#include "platform/posix/posix_console.h"
+#include "platform/posix/encoded_standard_output.h"
 #include "platform/posix/posix_port_list_file.h"
 #include "platform/posix/posix_run_control.h"
 #include "platform/posix/report_encoding.h"
 #include "platform/posix/skipped_line_notes.h"
 #include "platform/posix/standard_descriptors.h"
-#include "platform/posix/utf8_console.h"
 #include "platform/posix/write_all.h"
 #include "portlist/port_list_reader.h"
 
@@ -47,40 +47,39 @@ void writeAll(int fd, std::string_view text) {
   posix::writeAll(fd, text.data(), text.size());
 }
 
-// Prints the reason on standard error and gives the exit code, or 0 when
-// access was granted.
-int refuse(AccessRefusal refusal) {
+// Asks the kernel for access to `ranges`; true when it was granted, else
+// false with the reason on standard error.
+bool accessGranted(const std::vector<PortRange>& ranges) {
+  AccessRefusal refusal = grantPortAccess(ranges);
   if (refusal == AccessRefusal::None)
-    return 0;
+    return true;
   writeAll(STDERR_FILENO, refusalMessage(refusal));
-  return kNoAccessExitCode;
+  return false;
 }
 
 // Puts back what the journal of a run that ended mid-test holds, on the ports
 // the safety checks allow, and removes the journal; says so on standard
-// error. Returns an exit code when port access was refused, else 0.
-int recoverLeftRun(PortIo& io, const SystemFiles& system, const JournalFile& journalFile,
-                   const PortJournal& left) {
+// error. False when access to those ports was refused.
+bool recoverLeftRun(PortIo& io, const SystemFiles& system, const JournalFile& journalFile,
+                    const PortJournal& left) {
   PortTable journalled = journalledTable(left);
   std::string lines;
   PortTable allowed = portsToPutBack(journalled, checkListedPorts(system, journalled), lines);
-  if (int code = refuse(grantPortAccess(runPortRanges(allowed))))
-    return code;
+  if (!accessGranted(runPortRanges(allowed)))
+    return false;
   lines += putBackLeftRun(io, left, allowed);
   std::string problem;
   if (!journalFile.remove(problem))
     lines += "zeltra: the journal could not be removed: " + problem + ".\n";
   writeAll(STDERR_FILENO, lines);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!openNullOnClosedStandardDescriptors()) {
-    writeAll(STDERR_FILENO,
-             "zeltra: cannot open /dev/null in place of a closed standard input, output or "
-             "error\n");
+    writeAll(STDERR_FILENO, "zeltra: " + std::string(kNoNullForClosedDescriptors) + "\n");
     return kNoAccessExitCode;
   }
   CommandLine commandLine = parseCommandLine(argc, argv);
@@ -101,11 +100,11 @@ int main(int argc, char** argv) {
   // A break from here on is acted on at the banner, before any port is touched.
   PosixRunControl control;
   if (!control.install()) {
-    writeAll(STDERR_FILENO, "zeltra: cannot install the console-break handlers\n");
+    writeAll(STDERR_FILENO, "zeltra: " + std::string(PosixRunControl::kNotInstalled) + "\n");
     return kNoAccessExitCode;
   }
-  if (int code = refuse(grantPortAccess(boardPortRanges())))
-    return code;
+  if (!accessGranted(boardPortRanges()))
+    return kNoAccessExitCode;
 
   // One run at a time, from here until the process ends.
   SystemFiles system("/");
@@ -144,13 +143,13 @@ int main(int argc, char** argv) {
     return kNoAccessExitCode;
   }
   writeAll(STDERR_FILENO, forcedWarning(safety));
-  if (int code = refuse(grantPortAccess(runPortRanges(listed))))
-    return code;
+  if (!accessGranted(runPortRanges(listed)))
+    return kNoAccessExitCode;
 
   DirectPortIo io;
   if (left.kind == FoundJournal::Kind::Journal) {
-    if (int code = recoverLeftRun(io, system, journalFile, left.journal))
-      return code;
+    if (!recoverLeftRun(io, system, journalFile, left.journal))
+      return kNoAccessExitCode;
   }
   JournalKeeper keeper(journalFile,
                        [](const std::string& warning) { writeAll(STDERR_FILENO, warning); });
@@ -162,11 +161,10 @@ int main(int argc, char** argv) {
     return kNoAccessExitCode;
   }
 
-  PosixConsole stdoutConsole;
-  Utf8Console utf8(stdoutConsole);
-  ReportEncoding encoding = commandLine.encoding.value_or(encodingOfEnvironment());
-  Console& console = encoding == ReportEncoding::Utf8 ? static_cast<Console&>(utf8) : stdoutConsole;
+  EncodedStandardOutput standardOutput(commandLine.encoding.value_or(encodingOfEnvironment()));
   JournalledRunControl runControl(control, keeper);
-  Platform platform{io, console, portListFile, runControl, FinalControllerState::AsFound};
+  // A kernel owns both interrupt controllers: the run leaves them as found.
+  Platform platform{io, standardOutput.console(), portListFile, runControl,
+                    FinalControllerState::AsFound};
   return runDiagnostic(platform, listed, outcome, &keeper);
 }

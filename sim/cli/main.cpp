@@ -74,7 +74,7 @@ int run(const CliOptions& options, Clock::time_point start) {
   posix::PosixPortListFile portList(options.directory.c_str());
   BreakControl control(options.breakAt);
   if (!control.install())
-    return refuse("cannot install the console-break handlers");
+    return refuse(posix::PosixRunControl::kNotInstalled);
 
   Machine machine(*loaded.machine, traces.recorder());
   traces.attach(machine);
@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
   using namespace zeltra::sim::cli;
   auto start = Clock::now();
   if (!zeltra::posix::openNullOnClosedStandardDescriptors()) {
-    std::cerr << "zeltra-sim: cannot open /dev/null in place of a closed standard input, output "
-                 "or error\n";
+    std::cerr << "zeltra-sim: " << zeltra::posix::kNoNullForClosedDescriptors << "\n";
     return kUsageErrorExit;
   }
   ParseResult parsed = parseCommandLine(argc, argv, zeltra::posix::encodingOfEnvironment());

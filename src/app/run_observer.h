@@ -1,6 +1,7 @@
-// A window on the run for a host that shows it against time (the simulated
-// PC's timing diagram): told when each phase begins, it may note the time,
-// but it never touches a port, writes output or changes a result.
+// A window on the run for a host that follows it: told when each phase
+// begins, the simulated PC's timing diagram notes the time, and zeltra on
+// Linux brings its journal of the ports up to date. It never touches a port,
+// writes to standard output or changes a result.
 #pragma once
 
 #include <stdint.h>

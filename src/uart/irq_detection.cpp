@@ -76,9 +76,9 @@ uint8_t detectIrq(PortIo& io, uint16_t base) {
 }
 
 bool detectFifo(PortIo& io, uint16_t base) {
-  // IIR bit 6 decides: with FIFOs on, a 16550A sets bits 7 and 6, the 16550,
-  // whose FIFOs do not work, bit 7 alone, and the 8250 and 16450, which have
-  // no FCR at all, neither.
+  // IIR bit 6 decides: with FIFOs on, a 16550A or 16750 sets bits 7 and 6,
+  // the 16550, whose FIFOs do not work, bit 7 alone, and the 8250 and 16450,
+  // which have no FCR at all, neither.
   writeUart(io, base, FCR, FCR_ENABLE);
   ioDelay(io, 1);
   if (readUart(io, base, IIR) & IIR_FIFOS_WORKING)

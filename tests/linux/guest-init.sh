@@ -14,6 +14,9 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t securityfs securityfs /sys/kernel/security 2>/dev/null
+# zeltra keeps its lock and journal under /run, a tmpfs as on a booted system.
+/bin/busybox mkdir -p /run
+mount -t tmpfs -o mode=0755 tmpfs /run
 
 for module in $(cat /modules/order); do
   [ -f /modules/$module.ko ] && insmod /modules/$module.ko
@@ -116,6 +119,25 @@ unhide() {
 #   /scenarios/NAME/break         the program gets a console break as its port
 #                                 work begins (break_in_port_work): the signal
 #                                 named in the file (INT, TERM, HUP), or SIGINT
+#   /scenarios/NAME/at-request    the break (or the hold) comes at the program's
+#                                 N-th request for SCHED_FIFO instead of its
+#                                 first (break_in_port_work --request N)
+#   /scenarios/NAME/second        the program is held stopped at that point
+#                                 (break_in_port_work --hold) while a second
+#                                 zeltra, with the arguments in the file, runs
+#                                 in /work/NAME/second with no TALVIREN.CFG;
+#                                 then the first goes on. Its exit code,
+#                                 standard error and output go to second-exit,
+#                                 second-stderr, second-stdout, a TALVIREN.CFG
+#                                 it left to second-TALVIREN.CFG; the first
+#                                 run's pid reads FIRST there
+#   /scenarios/NAME/then          zeltra runs again in the same folder once the
+#                                 program has ended, with the arguments in the
+#                                 file: then-exit, then-stderr, then-stdout;
+#                                 with "state", the state between the two runs
+#                                 goes to state-between
+#   /scenarios/NAME/uart          "BASE LCR MCR IER DIVISOR" (hex): that UART
+#                                 is set so first and put back afterwards
 #   /scenarios/NAME/getty         a getty runs on the line it names (ttyS1);
 #                                 its pid reads GETTY in standard error, and
 #                                 results/NAME/getty says whether it outlived
@@ -154,6 +176,12 @@ scenario() {
     found_masks=$(/qemu_pc_facts masks)
     /qemu_pc_facts masks $(cat $settings/masks)
   fi
+  found_uart=
+  if [ -f $settings/uart ]; then
+    uart_base=$(cut -d' ' -f1 $settings/uart)
+    found_uart="$uart_base $(/qemu_pc_facts uart $uart_base)"
+    /qemu_pc_facts uart $(cat $settings/uart)
+  fi
   holder_pid=
   [ -f $settings/holder ] && start_holder $(cat $settings/holder)
   [ -f $settings/state ] && /qemu_pc_facts state >$out/state-before
@@ -172,20 +200,31 @@ scenario() {
   [ -f $settings/pic-writes ] || [ -f $settings/port-writes ] && marked=1
   [ -n "$marked" ] && /qemu_pc_facts mark A5
   [ -f $settings/hide ] && hide $(cat $settings/hide)
-  if [ -f $settings/break ]; then
+  request=
+  [ -f $settings/at-request ] && request="--request $(cat $settings/at-request)"
+  if [ -f $settings/second ]; then
+    second_run $program
+  elif [ -f $settings/break ]; then
     signal=$(cat $settings/break)
-    $environment /break_in_port_work ${signal:+--signal $signal} $program >$out/stdout 2>$out/stderr
+    $environment /break_in_port_work ${signal:+--signal $signal} $request $program \
+      >$out/stdout 2>$out/stderr
   elif [ -f $settings/to-port ]; then
     $environment $run "$program" >$report_port 2>$out/stderr
   else
     $environment $run "$program" >$out/stdout 2>$out/stderr
   fi
   echo $? >$out/exit
+  if [ -f $settings/then ]; then
+    [ -f $settings/state ] && /qemu_pc_facts state >$out/state-between
+    $environment sh -c "/zeltra $(cat $settings/then)" >$out/then-stdout 2>$out/then-stderr
+    echo $? >$out/then-exit
+  fi
   [ -f $settings/hide ] && unhide $(cat $settings/hide)
   [ -n "$marked" ] && /qemu_pc_facts mark 5A
   cd /
   [ -f $settings/state ] && /qemu_pc_facts state >$out/state-after
   [ -n "$found_masks" ] && /qemu_pc_facts masks $found_masks
+  [ -n "$found_uart" ] && /qemu_pc_facts uart $found_uart
   if [ -n "$holder_pid" ]; then
     kill $holder_pid
     wait $holder_pid 2>/dev/null
@@ -202,6 +241,29 @@ scenario() {
   fi
   [ -f /work/$name/TALVIREN.CFG ] && cp /work/$name/TALVIREN.CFG $out/
   log "scenario $name: exit $(cat $out/exit)"
+}
+
+# second_run PROGRAM...: PROGRAM runs held at its port work (in the
+# background, under break_in_port_work) while a second zeltra runs in
+# /work/$name/second; then the first goes on to its end. The held run
+# writes its pid to one FIFO once it is stopped and waits for the other to
+# be opened and closed: no step here waits on time.
+second_run() {
+  mkdir -p /tmp/$name
+  mkfifo /tmp/$name/ready /tmp/$name/go
+  $environment /break_in_port_work $request --hold /tmp/$name/ready /tmp/$name/go "$@" \
+    >$out/stdout 2>$out/stderr &
+  tracer=$!
+  first=$(cat /tmp/$name/ready)
+  mkdir -p /work/$name/second
+  chmod 0777 /work/$name/second
+  (cd /work/$name/second &&
+    $environment sh -c "/zeltra $(cat $settings/second)" >$out/second-stdout 2>$out/second-stderr)
+  echo $? >$out/second-exit
+  sed -i "s/pid $first\([^0-9]\)/pid FIRST\1/g" $out/second-stderr
+  [ -f /work/$name/second/TALVIREN.CFG ] && cp /work/$name/second/TALVIREN.CFG $out/second-TALVIREN.CFG
+  : >/tmp/$name/go
+  wait $tracer
 }
 
 mkdir -p /results

@@ -12,15 +12,20 @@
 #
 # expected/<scenario>/ holds one file for every file the guest hands out for
 # that scenario, and no others: exit (the exit code), stderr, lockdown,
-# getty, as they are; pic-writes, the interrupt controllers' writes that
-# QEMU's trace shows during the run; port-writes, every write to an I/O port
-# that it shows then (region, port, value); stdout.txt, TALVIREN.CFG.txt,
-# state-before.txt and state-after.txt are the CR LF files turned into UTF-8
-# with LF line ends (each line must have ended in CR LF), from CP866, or from
-# UTF-8 for a scenario marked "utf8", which must be valid UTF-8. The
-# conversion from CP866 maps each byte to its own character and each CR LF
-# to LF, so stdout.txt holds the report's bytes exactly. A scenario with
-# "state" must also leave state-after.txt as state-before.txt.
+# getty, and the exit codes and standard errors of a second or a following
+# run (second-exit, then-stderr...), as they are; pic-writes, the interrupt
+# controllers' writes that QEMU's trace shows during the run; port-writes,
+# every write to an I/O port that it shows then (region, port, value);
+# stdout.txt, TALVIREN.CFG.txt, state-before.txt, state-between.txt,
+# state-after.txt and the second or following run's stdout.txt and
+# TALVIREN.CFG.txt are the CR LF files turned into UTF-8 with LF line ends
+# (each line must have ended in CR LF), from CP866, or from UTF-8 for a
+# scenario marked "utf8", which must be valid UTF-8. The conversion from
+# CP866 maps each byte to its own character and each CR LF to LF, so
+# stdout.txt holds the report's bytes exactly. A scenario's own
+# TALVIREN.CFG with other line ends, left as it was, is TALVIREN.CFG as it
+# is. A scenario with "state" must also leave state-after.txt as
+# state-before.txt.
 # Microsecond figures differ from run to run and read "#.##" (mask below).
 # A report line that hangs on the host's speed has its forms listed in
 # expected/<scenario>/timing-bound.txt, the form stdout.txt shows first:
@@ -173,8 +178,17 @@ normalise() {
   for file in "$from"/*; do
     name=${file##*/}
     case $name in
-      stdout) as_text "$file" "$encoding" >"$to/$name.txt" || return 1 ;;
-      TALVIREN.CFG | state-before | state-after) as_text "$file" >"$to/$name.txt" || return 1 ;;
+      stdout | then-stdout | second-stdout) as_text "$file" "$encoding" >"$to/$name.txt" || return 1 ;;
+      TALVIREN.CFG)
+        # A list the scenario wrote with other line ends is held as it is.
+        if [ -f "$settings/TALVIREN.CFG" ] && cmp -s "$file" "$settings/TALVIREN.CFG" &&
+           [ "$(tr -cd '\n' <"$file" | wc -c)" != "$(grep -c $'\r$' "$file")" ]; then
+          cp "$file" "$to/$name"
+        else
+          as_text "$file" >"$to/$name.txt" || return 1
+        fi ;;
+      second-TALVIREN.CFG | state-before | state-between | state-after)
+        as_text "$file" >"$to/$name.txt" || return 1 ;;
       *) cp "$file" "$to/$name" ;;
     esac
   done

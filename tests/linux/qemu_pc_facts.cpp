@@ -13,6 +13,11 @@
 // qemu_pc_facts masks [MASTER SLAVE]: prints both masks as two hex bytes,
 // "FF FF", or sets them to MASTER and SLAVE (hex) and prints nothing.
 //
+// qemu_pc_facts uart BASE [LCR MCR IER DIVISOR]: prints that UART's line
+// control, modem control, interrupt enable and divisor as hex, "00 08 00
+// 000C", or sets them to these values (hex) and prints nothing. A scenario
+// sets a UART to a state of its own this way and puts it back afterwards.
+//
 // qemu_pc_facts mark BYTE: writes BYTE (hex) to LPT1's data latch, which no
 // run of the diagnostic writes and QEMU's trace of the parallel port shows:
 // two such writes mark a stretch of the trace.
@@ -160,13 +165,14 @@ void printState(PortIo& io) {
   }
 }
 
-// A byte in hex ("7B", "ff"); false for anything else.
-bool parseByte(const char* text, uint8_t& value) {
+// A number in hex ("7B", "ff") that fits `Number`; false for anything else.
+template <typename Number>
+bool parseHex(const char* text, Number& value) {
   char* end = nullptr;
   unsigned long number = strtoul(text, &end, 16);
-  if (text[0] == '\0' || *end != '\0' || number > 0xFF)
+  if (text[0] == '\0' || *end != '\0' || number > static_cast<Number>(~Number{0}))
     return false;
-  value = static_cast<uint8_t>(number);
+  value = static_cast<Number>(number);
   return true;
 }
 
@@ -177,7 +183,7 @@ int masks(PortIo& io, int argc, char** argv) {
   }
   uint8_t master = 0;
   uint8_t slave = 0;
-  if (argc != 4 || !parseByte(argv[2], master) || !parseByte(argv[3], slave)) {
+  if (argc != 4 || !parseHex(argv[2], master) || !parseHex(argv[3], slave)) {
     fprintf(stderr, "usage: qemu_pc_facts masks [MASTER SLAVE]\n");
     return 2;
   }
@@ -186,9 +192,50 @@ int masks(PortIo& io, int argc, char** argv) {
   return 0;
 }
 
+bool isGuestUart(uint16_t base) {
+  for (uint16_t known : kUarts) {
+    if (known == base)
+      return true;
+  }
+  return false;
+}
+
+int uart(PortIo& io, int argc, char** argv) {
+  uint16_t base = 0;
+  uint8_t lcr = 0;
+  uint8_t mcr = 0;
+  uint8_t ier = 0;
+  uint16_t divisor = 0;
+  if ((argc != 3 && argc != 7) || !parseHex(argv[2], base) || !isGuestUart(base) ||
+      (argc == 7 && (!parseHex(argv[3], lcr) || !parseHex(argv[4], mcr) ||
+                     !parseHex(argv[5], ier) || !parseHex(argv[6], divisor)))) {
+    fprintf(stderr, "usage: qemu_pc_facts uart BASE [LCR MCR IER DIVISOR], BASE a guest UART\n");
+    return 2;
+  }
+  if (argc == 3) {
+    const uint8_t found = io.inByte(base + LCR);
+    io.outByte(base + LCR, static_cast<uint8_t>(found & ~LCR_DLAB));
+    const uint8_t foundIer = io.inByte(base + IER);
+    io.outByte(base + LCR, static_cast<uint8_t>(found | LCR_DLAB));
+    const unsigned foundDivisor =
+        static_cast<unsigned>(io.inByte(base + DLL) | io.inByte(base + DLM) << 8);
+    io.outByte(base + LCR, found);
+    printf("%02X %02X %02X %04X\n", found, io.inByte(base + MCR), foundIer, foundDivisor);
+    return 0;
+  }
+  io.outByte(base + LCR, LCR_DLAB);
+  io.outByte(base + DLL, static_cast<uint8_t>(divisor));
+  io.outByte(base + DLM, static_cast<uint8_t>(divisor >> 8));
+  io.outByte(base + LCR, static_cast<uint8_t>(lcr & ~LCR_DLAB));
+  io.outByte(base + IER, ier);
+  io.outByte(base + MCR, mcr);
+  io.outByte(base + LCR, lcr);
+  return 0;
+}
+
 int mark(PortIo& io, int argc, char** argv) {
   uint8_t value = 0;
-  if (argc != 3 || !parseByte(argv[2], value)) {
+  if (argc != 3 || !parseHex(argv[2], value)) {
     fprintf(stderr, "usage: qemu_pc_facts mark BYTE\n");
     return 2;
   }
@@ -234,6 +281,8 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && strcmp(argv[1], "masks") == 0)
     return masks(io, argc, argv);
+  if (argc > 1 && strcmp(argv[1], "uart") == 0)
+    return uart(io, argc, argv);
   if (argc > 1 && strcmp(argv[1], "mark") == 0)
     return mark(io, argc, argv);
   if (argc > 1 && strcmp(argv[1], "rewrite") == 0)

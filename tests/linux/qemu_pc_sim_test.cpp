@@ -13,6 +13,8 @@
 #include <string>
 
 #include "code_page_text.h"
+#include "platform/posix/posix_port_list_file.h"
+#include "platform/posix/skipped_line_notes.h"
 #include "whole_run.h"
 
 namespace zeltra::linux_host {
@@ -126,13 +128,25 @@ std::string picWrites(const std::string& trace) {
   return writes;
 }
 
+// The lines of the guest's standard error that name a skipped line of the
+// port list.
+std::string skippedLineNotes(const std::string& stderrText) {
+  std::istringstream lines(stderrText);
+  std::string notes;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": not a hex address: ") != std::string::npos)
+      notes += line + "\n";
+  }
+  return notes;
+}
+
 // The guest's scenarios that run the whole diagnostic to its end as root:
-// the same TALVIREN.CFG (scenarios/<name>/), the same report and the same
-// file after the run (expected/<name>/). Where the guest recorded its state
-// around the run, the simulated PC starts from the state before and must end
-// in the state after, and where it traced the interrupt controllers, it must
-// write them the same. In `loopback` the report line of the echo port is the
-// first of its timing-bound forms: the plug's byte is back at once.
+// the same TALVIREN.CFG (scenarios/<name>/), the same report, the same
+// skipped lines named and the same file after the run (expected/<name>/). Where the guest recorded
+// its state around the run, the simulated PC starts from the state before and must end in the state
+// after, and where it traced the interrupt controllers, it must write them the same. In `loopback`
+// the report line of the echo port is the first of its timing-bound forms: the plug's byte is back
+// at once.
 class QemuPcOnTheSimulatedPc : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
@@ -150,16 +164,28 @@ TEST_P(QemuPcOnTheSimulatedPc, GivesTheReportOfTheQemuGuest) {
     takeGuestState(machine, readFile((expected / "state-before.txt").string()));
   const bool picTraced = std::filesystem::exists(expected / "pic-writes");
 
-  // As zeltra on Linux: the kernel owns the interrupt controllers.
+  // As zeltra on Linux: the list read before the run, and the kernel owns
+  // the interrupt controllers.
   const test::WholeRun run =
       test::runWhole(machine, {.portList = listedFile,
                                .trace = picTraced,
-                               .finalControllers = FinalControllerState::AsFound});
+                               .finalControllers = FinalControllerState::AsFound,
+                               .readListFirst = true});
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(asExpectedText(run.report), readFile((expected / "stdout.txt").string()));
+  std::string notes;
+  for (const test::HeardLine& line : run.skippedLines) {
+    const SkippedLine skipped{line.number, reinterpret_cast<const uint8_t*>(line.shown.data()),
+                              static_cast<uint8_t>(line.shown.size()), line.cut};
+    notes += posix::skippedLineMessage(posix::kPortListFileName, skipped);
+  }
+  EXPECT_EQ(notes, skippedLineNotes(readFile((expected / "stderr").string())));
   ASSERT_TRUE(run.portList);
-  EXPECT_EQ(asExpectedText(*run.portList), readFile((expected / "TALVIREN.CFG.txt").string()));
+  if (std::filesystem::exists(expected / "TALVIREN.CFG"))
+    EXPECT_EQ(*run.portList, readFile((expected / "TALVIREN.CFG").string()));
+  else
+    EXPECT_EQ(asExpectedText(*run.portList), readFile((expected / "TALVIREN.CFG.txt").string()));
   EXPECT_EQ(run.after.masterMask, machine.masterMask);
   EXPECT_EQ(run.after.slaveMask, machine.slaveMask);
   if (stateRecorded) {
@@ -179,8 +205,9 @@ std::string testNameOf(const ::testing::TestParamInfo<const char*>& scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, QemuPcOnTheSimulatedPc,
-                         ::testing::Values("defaults", "listed", "loopback", "masks-by-hand",
-                                           "locale-utf8", "option-cp866", "getty-force"),
+                         ::testing::Values("defaults", "listed", "listed-lf", "loopback",
+                                           "masks-by-hand", "locale-utf8", "option-cp866",
+                                           "getty-force", "two-at-once"),
                          testNameOf);
 
 }  // namespace

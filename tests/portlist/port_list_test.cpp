@@ -442,7 +442,7 @@ TEST(PortList, ConsoleBreakNeverLeavesAListCutShort) {
 // A list read before the run, then taken by it, gives what the run's own
 // reading gives: the same bases, the same output and the same file. The
 // reading ahead writes, prints and polls nothing, and names the same
-// skipped lines.
+// skipped lines; the run does not read the file again.
 TEST(PortList, ReadingAheadGivesWhatTheRunsOwnReadingGives) {
   struct Case {
     const char* what;
@@ -484,9 +484,11 @@ TEST(PortList, ReadingAheadGivesWhatTheRunsOwnReadingGives) {
     EXPECT_EQ(ahead.control.polls, 0);
     EXPECT_EQ(ahead.observer.heard, direct.observer.heard);
 
+    const int opensAhead = ahead.file.opens;
     ReportWriter out(ahead.console, ahead.control);
     takePortList(ahead.table, read, outcome, ahead.file, out);
     out.flush();
+    EXPECT_EQ(ahead.file.opens, opensAhead) << "the run read the file again";
     EXPECT_EQ(ahead.bases(), listed);
     EXPECT_EQ(ahead.console.output, direct.console.output);
     EXPECT_EQ(ahead.file.creates, direct.file.creates);

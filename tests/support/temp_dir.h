@@ -12,8 +12,10 @@ namespace zeltra::test {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zeltra-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // In `parent`, e.g. a memory file system where a test syncs files often.
+  explicit TempDir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "zeltra-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~TempDir() { std::filesystem::remove_all(path_); }

@@ -39,6 +39,9 @@ class PosixRunControl : public RunControl {
   // output holds up. Returns false when a handler could not be installed.
   bool install();
 
+  // What a program says, after its name, when install() failed.
+  static constexpr char kNotInstalled[] = "cannot install the console-break handlers";
+
   // True once a break signal has arrived after install().
   bool breakPending() override;
 

@@ -10,4 +10,8 @@ namespace zeltra::posix {
 // is opened. False when /dev/null could not be put in place.
 bool openNullOnClosedStandardDescriptors();
 
+// What a program says, after its name, when that failed.
+inline constexpr char kNoNullForClosedDescriptors[] =
+    "cannot open /dev/null in place of a closed standard input, output or error";
+
 }  // namespace zeltra::posix
